@@ -1,0 +1,15 @@
+#include "platform/ExecutablePath.h"
+
+std::filesystem::path ExecutablePath()
+{
+    return std::filesystem::read_symlink("/proc/self/exe");
+}
+
+std::filesystem::path ChangeFileExt(const std::filesystem::path& path, std::string_view extension)
+{
+    // Not path::replace_extension: it treats a name that starts with "." as having no extension.
+    const std::string name = path.filename().string();
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    return path.parent_path() / (stem + std::string(extension));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// A serial device opened for this program alone, over Linux termios and ioctl. The port is opened
+// non-blocking so that neither opening a device that waits for a carrier nor reading ever holds up
+// the user interface.
+
+#include "platform/UniqueFd.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+enum class Parity { None, Odd, Even };
+enum class StopBits { One, Two };
+
+struct LineSettings {
+    unsigned baudRate;
+    int dataBits;  // 5 to 8
+    Parity parity;
+    StopBits stopBits;
+    bool hardwareFlowControl;
+    bool softwareFlowControl;
+};
+
+class SerialPort {
+public:
+    SerialPort() = default;  // not open
+    ~SerialPort();
+    SerialPort(SerialPort&&) noexcept = default;
+    SerialPort& operator=(SerialPort&& other) noexcept;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Opens the port with the given name (see SerialDevicePath) for reading and writing, held
+    // exclusively. Fails for anything that is not a terminal device and for a port that another
+    // program, or another copy of this one, already holds.
+    static std::optional<SerialPort> Open(std::string_view portName);
+
+    bool IsOpen() const noexcept { return fd_.valid(); }
+
+    // Applies the line settings as a raw, binary line; every termios field that the settings do not
+    // speak of keeps the value the driver reported. False when the driver refused them.
+    bool Configure(const LineSettings& settings);
+
+    // Sets the DTR and RTS modem lines. Devices without modem lines refuse this, which is harmless.
+    void SetModemLines(bool dtr, bool rts);
+
+    // The number of received bytes waiting to be read, or nothing when the device has gone away
+    // (an adapter unplugged, the other side of a pseudo-terminal closed).
+    std::optional<std::size_t> QueuedBytes();
+
+    // Reads what is already waiting, at most buffer.size() bytes; never waits. 0 when nothing came.
+    std::size_t Read(std::span<std::byte> buffer);
+
+    void Close() noexcept;
+
+private:
+    explicit SerialPort(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
+
+    UniqueFd fd_;
+};

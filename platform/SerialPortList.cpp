@@ -1,0 +1,50 @@
+#include "platform/SerialPortList.h"
+
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+
+// Virtual consoles and pseudo-terminals have no device behind them.
+bool HasDevice(const std::filesystem::path& entry)
+{
+    struct stat status {};
+    return ::stat((entry / "device").c_str(), &status) == 0;
+}
+
+// Serial-core drivers register every slot they might have; a slot with no UART behind it reports
+// type 0. Drivers without the attribute (USB adapters, modems) are real ports.
+bool IsUnusedUartSlot(const std::filesystem::path& entry)
+{
+    std::ifstream type(entry / "type");
+    int uartType = -1;
+    return type >> uartType && uartType == 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ListSerialPorts(const std::filesystem::path& ttyClassFolder)
+{
+    // readdir rather than std::filesystem::directory_iterator: the order must be the kernel's.
+    const std::unique_ptr<DIR, DirCloser> folder(::opendir(ttyClassFolder.c_str()));
+    if (!folder)
+        return std::nullopt;
+
+    std::vector<std::string> ports;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::filesystem::path path = ttyClassFolder / entry->d_name;
+        if (HasDevice(path) && !IsUnusedUartSlot(path))
+            ports.push_back("/dev/" + std::string(name));
+    }
+    return ports;
+}
