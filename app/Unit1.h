@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui_Unit1.h"
+
+#include <QMainWindow>
+
+class QTimer;
+
+// The main window: the card-code field, the connect/disconnect command, the menu and the status bar.
+class TForm1 : public QMainWindow, public Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    // Polls the card reader; enabled by the first successful connect.
+    QTimer* const Timer1;
+
+public slots:
+    void FormCreate();
+    void SpeedButton1Click();
+    void Timer1Timer();
+    void Ustawienia1Click();
+    void Koniec1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Connect();
+    void Disconnect();
+    void SetConnectCaption(const QString& caption);
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,66 @@
+#include "settings/Unit2.h"
+
+#include "link/PortState.h"
+#include "platform/FormAppearance.h"
+#include "platform/SerialPortList.h"
+#include "settings/Settings.h"
+
+#include <QShowEvent>
+
+TForm2* Form2 = nullptr;
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent)
+{
+    setupUi(this);
+    setFont(WithFallback(font(), QFont::SansSerif));
+    // A title but no title-bar buttons: "OK" and "Anuluj" are the ways out.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(minimumSize());
+}
+
+void TForm2::ShowModal()
+{
+    CentreOnScreen(*this);
+    exec();
+}
+
+void TForm2::ListPortsFrom(std::filesystem::path ttyClassFolder)
+{
+    ttyClassFolder_ = std::move(ttyClassFolder);
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TForm2::FormShow()
+{
+    ComboBox1->setEditText(QString::fromStdString(PortName));
+    FillPortList();
+}
+
+void TForm2::FillPortList()
+{
+    const auto ports = ListSerialPorts(ttyClassFolder_);
+    if (!ports)
+        return;
+
+    // Refilling an editable combo box replaces its text with the first entry; the text must stay.
+    const QString text = ComboBox1->currentText();
+    ComboBox1->clear();
+    for (const std::string& port : *ports)
+        ComboBox1->addItem(QString::fromStdString(port));
+    ComboBox1->setEditText(text);
+}
+
+void TForm2::SpeedButton1Click()
+{
+    PortName = ComboBox1->currentText().toStdString();
+    SaveSettings();
+    accept();
+}
+
+void TForm2::SpeedButton2Click() { reject(); }
