@@ -1,0 +1,755 @@
+#include "platform/ProfileFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+const std::string Bom = "\xEF\xBB\xBF";
+
+std::string Repeat(char c, std::size_t count)
+{
+    return std::string(count, c);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+struct FindCase {
+    const char* name;
+    std::string content;
+    std::string section;
+    std::string key;
+    std::optional<std::string> expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const FindCase& c)
+{
+    return out << c.name;
+}
+
+class FindValueTest : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(FindValueTest, ReturnsTheStoredValue)
+{
+    const FindCase& c = GetParam();
+    EXPECT_EQ(profile::FindValue(c.content, c.section, c.key), c.expected);
+}
+
+const std::optional<std::string> Missing = std::nullopt;
+
+const FindCase FindCases[] = {
+    {"Plain", "[CONFIG]\nCOMPORT=COM4\n", "CONFIG", "COMPORT", "COM4"},
+    {"SectionAndKeyIgnoreCase", "[config]\ncomPort=COM4\n", "CONFIG", "COMPORT", "COM4"},
+    {"RequestIgnoresCase", "[CONFIG]\nCOMPORT=COM4\n", "Config", "comport", "COM4"},
+    {"OnlyAsciiFolds", "[CONF\xC3\x84]\nCOMPORT=COM4\n", "conf\xC3\xA4", "COMPORT", Missing},
+    {"BlanksInsideBrackets", "[ \tCONFIG \t]\nCOMPORT=COM4\n", "CONFIG", "COMPORT", "COM4"},
+    {"BlanksBeforeHeader", " \t[CONFIG]\nCOMPORT=COM4\n", "CONFIG", "COMPORT", "COM4"},
+    {"BlanksAroundKeyAndValue", "[CONFIG]\n \t COMPORT \t= \t COM4 \t \n", "CONFIG", "COMPORT",
+     "COM4"},
+    {"InnerBlanksKept", "[CONFIG]\nCOMPORT=COM 4\n", "CONFIG", "COMPORT", "COM 4"},
+    {"NameInnerBlanksCount", "[CON FIG]\nCOM PORT=COM4\n", "CON FIG", "COM PORT", "COM4"},
+    {"DoubleQuotesStripped", "[CONFIG]\nCOMPORT=\"COM4\"\n", "CONFIG", "COMPORT", "COM4"},
+    {"SingleQuotesStripped", "[CONFIG]\nCOMPORT='COM4'\n", "CONFIG", "COMPORT", "COM4"},
+    {"BlanksInsideQuotesKept", "[CONFIG]\nCOMPORT = \" COM4 \" \n", "CONFIG", "COMPORT", " COM4 "},
+    {"OnlyOuterQuotePair", "[CONFIG]\nCOMPORT=\"\"COM4\"\"\n", "CONFIG", "COMPORT", "\"COM4\""},
+    {"UnmatchedQuoteKept", "[CONFIG]\nCOMPORT=\"COM4\n", "CONFIG", "COMPORT", "\"COM4"},
+    {"MixedQuotesKept", "[CONFIG]\nCOMPORT=\"COM4'\n", "CONFIG", "COMPORT", "\"COM4'"},
+    {"LoneQuoteKept", "[CONFIG]\nCOMPORT=\"\n", "CONFIG", "COMPORT", "\""},
+    {"EmptyQuotes", "[CONFIG]\nCOMPORT=''\n", "CONFIG", "COMPORT", ""},
+    {"CommentLineSkipped", "[CONFIG]\n;COMPORT=COM1\nCOMPORT=COM4\n", "CONFIG", "COMPORT", "COM4"},
+    {"IndentedCommentSkipped", "[CONFIG]\n \t;COMPORT=COM1\nCOMPORT=COM4\n", "CONFIG", "COMPORT",
+     "COM4"},
+    {"CommentedHeaderIsNoSection", ";[CONFIG]\nCOMPORT=COM1\n", "CONFIG", "COMPORT", Missing},
+    {"NoCommentAtLineEnd", "[CONFIG]\nCOMPORT=COM1 ; x\n", "CONFIG", "COMPORT", "COM1 ; x"},
+    {"SemicolonValue", "[CONFIG]\nCOMPORT=;x\n", "CONFIG", "COMPORT", ";x"},
+    {"HeaderWithoutBracket", "[CONFIG\nCOMPORT=COM4\n", "CONFIG", "COMPORT", "COM4"},
+    {"TextAfterBracket", "[CONFIG] ; note\nCOMPORT=COM4\n", "CONFIG", "COMPORT", "COM4"},
+    {"NameEndsAtFirstBracket", "[CON]FIG]\nCOMPORT=COM4\n", "CON", "COMPORT", "COM4"},
+    {"NameDoesNotRunPastBracket", "[CON]FIG]\nCOMPORT=COM4\n", "CON]FIG", "COMPORT", Missing},
+    {"LineWithoutEqualsIsNoKey", "[CONFIG]\nCOMPORT\nCOMPORT=COM4\n", "CONFIG", "COMPORT", "COM4"},
+    {"ValueKeepsLaterEquals", "[CONFIG]\nCOMPORT=a=b\n", "CONFIG", "COMPORT", "a=b"},
+    {"KeyEndsAtFirstEquals", "[CONFIG]\nCOM=PORT=x\n", "CONFIG", "COM", "PORT=x"},
+    {"KeyWithEqualsNotFound", "[CONFIG]\nCOM=PORT=x\n", "CONFIG", "COMPORT", Missing},
+    {"FirstKeyWins", "[CONFIG]\nCOMPORT=COM1\nCOMPORT=COM2\n", "CONFIG", "COMPORT", "COM1"},
+    {"FirstKeyWinsAcrossCase", "[CONFIG]\ncomport=COM1\nCOMPORT=COM2\n", "CONFIG", "COMPORT",
+     "COM1"},
+    {"FirstSectionOnly", "[CONFIG]\nA=1\n[OTHER]\n[config]\nCOMPORT=COM4\n", "CONFIG", "COMPORT",
+     Missing},
+    {"FirstSectionWins", "[CONFIG]\nCOMPORT=COM1\n[CONFIG]\nCOMPORT=COM2\n", "CONFIG", "COMPORT",
+     "COM1"},
+    {"KeyInOtherSection", "[OTHER]\nCOMPORT=COM1\n[CONFIG]\nBAUD=9600\n", "CONFIG", "COMPORT",
+     Missing},
+    {"NextSectionEndsSearch", "[CONFIG]\nBAUD=1\n[OTHER]\nCOMPORT=COM1\n", "CONFIG", "COMPORT",
+     Missing},
+    {"LinesBeforeAnySection", "COMPORT=COM1\n[CONFIG]\n", "CONFIG", "COMPORT", Missing},
+    {"LinesBeforeAnySectionEmptyName", "COMPORT=COM1\n", "", "COMPORT", Missing},
+    {"MissingSection", "[OTHER]\nCOMPORT=COM1\n", "CONFIG", "COMPORT", Missing},
+    {"EmptyFile", "", "CONFIG", "COMPORT", Missing},
+    {"EmptyValue", "[CONFIG]\nCOMPORT=\n", "CONFIG", "COMPORT", ""},
+    {"BlankValue", "[CONFIG]\nCOMPORT= \t \n", "CONFIG", "COMPORT", ""},
+    {"NoFinalLineEnding", "[CONFIG]\nCOMPORT=COM4", "CONFIG", "COMPORT", "COM4"},
+    {"Crlf", "[CONFIG]\r\nCOMPORT=COM4\r\nB=2\r\n", "CONFIG", "COMPORT", "COM4"},
+    {"LoneCr", "[CONFIG]\rCOMPORT=COM4\rB=2\r", "CONFIG", "COMPORT", "COM4"},
+    {"LoneCrEndsSection", "[CONFIG]\rA=1\r[OTHER]\rCOMPORT=COM1\r", "CONFIG", "COMPORT", Missing},
+    {"MixedEndings", "[CONFIG]\rA=1\r\nB=2\nCOMPORT=COM4\r", "CONFIG", "COMPORT", "COM4"},
+    {"BomSkipped", Bom + "[CONFIG]\nCOMPORT=COM4\n", "CONFIG", "COMPORT", "COM4"},
+    {"BomOnlyAtStart", "\n" + Bom + "[CONFIG]\nCOMPORT=COM4\n", "CONFIG", "COMPORT", Missing},
+    {"NulIsJunk", "[CONFIG]\nCOMPORT=COM4\n\0\n"s, "CONFIG", "COMPORT", Missing},
+    {"NulInValueIsJunk", "[CONFIG]\nCOMPORT=CO\0M4\n"s, "CONFIG", "COMPORT", Missing},
+    {"Utf16IsJunk", "[\0C\0]\0\n\0C\0=\0x\0\n\0"s, "C", "C", Missing},
+    {"HighBytesAreText", "[CONFIG]\nCOMPORT=\xFF\xFE\x80\n", "CONFIG", "COMPORT", "\xFF\xFE\x80"},
+    {"EmptySectionName", "[]\nA=1\n", "", "A", "1"},
+    {"RequestBlanksIgnored", "[CONFIG]\nCOMPORT=COM4\n", " CONFIG ", "\tCOMPORT ", "COM4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Profile, FindValueTest, ::testing::ValuesIn(FindCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Values longer than MaxValueLength are cut, never in the middle of a UTF-8 sequence.
+TEST(FindValueCut, CutsLongValuesAtCharacterBoundaries)
+{
+    const std::string euro = "\xE2\x82\xAC";       // 3 bytes
+    const std::string emoji = "\xF0\x9F\x98\x80";  // 4 bytes
+    const std::string eAcute = "\xC3\xA9";         // 2 bytes
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"FitsExactly", Repeat('a', 2047), Repeat('a', 2047)},
+        {"OneByteOver", Repeat('a', 2048), Repeat('a', 2047)},
+        {"FarOver", Repeat('a', 5000), Repeat('a', 2047)},
+        {"TwoByteSplit", Repeat('a', 2046) + eAcute, Repeat('a', 2046)},
+        {"TwoByteFits", Repeat('a', 2045) + eAcute + "b", Repeat('a', 2045) + eAcute},
+        {"ThreeByteSplitAfterOne", Repeat('a', 2046) + euro, Repeat('a', 2046)},
+        {"ThreeByteSplitAfterTwo", Repeat('a', 2045) + euro, Repeat('a', 2045)},
+        {"ThreeByteFits", Repeat('a', 2044) + euro + "b", Repeat('a', 2044) + euro},
+        {"FourByteSplit", Repeat('a', 2044) + emoji, Repeat('a', 2044)},
+        {"FourByteFits", Repeat('a', 2043) + emoji + "b", Repeat('a', 2043) + emoji},
+        {"StrayContinuationBytes", Repeat('a', 2045) + "\x80\x80\x80", Repeat('a', 2045) + "\x80\x80"},
+        {"QuotesStrippedBeforeCut", "\"" + Repeat('a', 2047) + "\"", Repeat('a', 2047)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = "[CONFIG]\nCOMPORT=" + c.value + "\n";
+        EXPECT_EQ(profile::FindValue(content, "CONFIG", "COMPORT"), c.expected);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+struct WithCase {
+    const char* name;
+    std::string content;
+    std::string expected;
+    std::string section = "CONFIG";
+    std::string key = "COMPORT";
+    std::string value = "COM4";
+};
+
+std::ostream& operator<<(std::ostream& out, const WithCase& c)
+{
+    return out << c.name;
+}
+
+class WithValueTest : public ::testing::TestWithParam<WithCase> {};
+
+TEST_P(WithValueTest, ChangesOnlyTheValue)
+{
+    const WithCase& c = GetParam();
+    const std::string result = profile::WithValue(c.content, c.section, c.key, c.value);
+    EXPECT_EQ(result, c.expected);
+    // Whatever the file looked like, the saved value must be what a later read finds.
+    EXPECT_EQ(profile::FindValue(result, c.section, c.key), c.value);
+}
+
+const WithCase WithCases[] = {
+    {"Replace", "[CONFIG]\nCOMPORT=COM1\n", "[CONFIG]\nCOMPORT=COM4\n"},
+    {"ReplaceKeepsSpellingAndBlanks", "[ config ]\n  comport \t=  COM1  \n",
+     "[ config ]\n  comport \t=  COM4\n"},
+    {"ReplaceQuotedValue", "[CONFIG]\nCOMPORT=\"COM1\"\n", "[CONFIG]\nCOMPORT=COM4\n"},
+    {"ReplaceEmptyValue", "[CONFIG]\nCOMPORT=\n", "[CONFIG]\nCOMPORT=COM4\n"},
+    {"ReplaceBlankValue", "[CONFIG]\nCOMPORT=  \n", "[CONFIG]\nCOMPORT=  COM4\n"},
+    {"ReplaceWithEmpty", "[CONFIG]\nCOMPORT=COM1\n", "[CONFIG]\nCOMPORT=\n", "CONFIG", "COMPORT",
+     ""},
+    {"ReplaceLastLineWithoutEnding", "[CONFIG]\nCOMPORT=COM1", "[CONFIG]\nCOMPORT=COM4"},
+    {"ReplaceFirstOfDuplicates", "[CONFIG]\nCOMPORT=1\nCOMPORT=2\n", "[CONFIG]\nCOMPORT=COM4\nCOMPORT=2\n"},
+    {"ReplaceKeepsNeighbours", "; head\n[A]\nCOMPORT=x\n[CONFIG]\nB=1\nCOMPORT=COM1\n; tail\n",
+     "; head\n[A]\nCOMPORT=x\n[CONFIG]\nB=1\nCOMPORT=COM4\n; tail\n"},
+    {"ReplaceKeepsCrlf", "[CONFIG]\r\nCOMPORT=COM1\r\nB=2\r\n", "[CONFIG]\r\nCOMPORT=COM4\r\nB=2\r\n"},
+    {"ReplaceKeepsCr", "[CONFIG]\rCOMPORT=COM1\rB=2\r", "[CONFIG]\rCOMPORT=COM4\rB=2\r"},
+    {"LowerCaseKeyKeepsSpelling", "[Config]\ncomport=COM1\n", "[Config]\ncomport=COM4\n"},
+    {"InsertAfterLastKey", "[CONFIG]\nA=1\n; note\n\n[NEXT]\nB=2\n",
+     "[CONFIG]\nA=1\nCOMPORT=COM4\n; note\n\n[NEXT]\nB=2\n"},
+    {"InsertPastTextLines", "[CONFIG]\nA=1\ntext\nB=2\n\n", "[CONFIG]\nA=1\ntext\nB=2\nCOMPORT=COM4\n\n"},
+    {"InsertIntoSectionWithoutKeys", "[CONFIG]\n; c\n\n[N]\n", "[CONFIG]\nCOMPORT=COM4\n; c\n\n[N]\n"},
+    {"InsertIntoFirstOfDuplicateSections", "[CONFIG]\nA=1\n[X]\n[CONFIG]\nCOMPORT=2\n",
+     "[CONFIG]\nA=1\nCOMPORT=COM4\n[X]\n[CONFIG]\nCOMPORT=2\n"},
+    {"InsertAfterHeaderAtEnd", "[CONFIG]", "[CONFIG]\nCOMPORT=COM4\n"},
+    {"InsertAfterKeyAtEnd", "[CONFIG]\nA=1", "[CONFIG]\nA=1\nCOMPORT=COM4\n"},
+    {"InsertUsesKeyAsGiven", "[config]\n", "[config]\nComPort=COM4\n", "CONFIG", "ComPort"},
+    {"InsertCrlf", "[CONFIG]\r\nA=1\r\n\r\n", "[CONFIG]\r\nA=1\r\nCOMPORT=COM4\r\n\r\n"},
+    {"InsertCr", "[CONFIG]\rA=1\r", "[CONFIG]\rA=1\rCOMPORT=COM4\r"},
+    {"InsertCrBeforeLfLine", "[CONFIG]\rA=1\n\n", "[CONFIG]\rA=1\nCOMPORT=COM4\r\n\n"},
+    {"KeysBeforeSectionsUntouched", "COMPORT=COM1\n[CONFIG]\n", "COMPORT=COM1\n[CONFIG]\nCOMPORT=COM4\n"},
+    {"AppendSection", "[OTHER]\nA=1\n", "[OTHER]\nA=1\n[CONFIG]\nCOMPORT=COM4\n"},
+    {"AppendAfterMissingLineEnding", "[OTHER]\nA=1", "[OTHER]\nA=1\n[CONFIG]\nCOMPORT=COM4\n"},
+    {"AppendToEmpty", "", "[CONFIG]\nCOMPORT=COM4\n"},
+    {"AppendToSingleLine", "; x", "; x\n[CONFIG]\nCOMPORT=COM4\n"},
+    {"AppendAfterBlankLines", "[OTHER]\n\n\n", "[OTHER]\n\n\n[CONFIG]\nCOMPORT=COM4\n"},
+    {"AppendCrlf", "[OTHER]\r\nA=1\r\n", "[OTHER]\r\nA=1\r\n[CONFIG]\r\nCOMPORT=COM4\r\n"},
+    {"AppendCr", "[OTHER]\rA=1", "[OTHER]\rA=1\r[CONFIG]\rCOMPORT=COM4\r"},
+    {"FirstLineEndingDecides", "[OTHER]\r\nA=1\nB=2", "[OTHER]\r\nA=1\nB=2\r\n[CONFIG]\r\nCOMPORT=COM4\r\n"},
+    {"AppendUsesSectionAsGiven", "", "[Config]\nCOMPORT=COM4\n", "Config"},
+    {"BomKeptOnReplace", Bom + "[CONFIG]\nCOMPORT=1\n", Bom + "[CONFIG]\nCOMPORT=COM4\n"},
+    {"BomKeptOnAppend", Bom + "[A]\r\n", Bom + "[A]\r\n[CONFIG]\r\nCOMPORT=COM4\r\n"},
+    {"BomOnly", Bom, Bom + "[CONFIG]\nCOMPORT=COM4\n"},
+    {"ValueWrittenAsGiven", "[CONFIG]\nCOMPORT=1\n", "[CONFIG]\nCOMPORT=a ; \"b\"\n", "CONFIG",
+     "COMPORT", "a ; \"b\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Profile, WithValueTest, ::testing::ValuesIn(WithCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WithValueRejects, TextThatWouldBreakTheLine)
+{
+    struct Case {
+        const char* name;
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"LfInValue", "CONFIG", "COMPORT", "COM4\nX=1"},
+        {"CrInValue", "CONFIG", "COMPORT", "COM4\r"},
+        {"NulInValue", "CONFIG", "COMPORT", "COM\0"s "4"},
+        {"LfInKey", "CONFIG", "COM\nPORT", "COM4"},
+        {"CrInSection", "CON\rFIG", "COMPORT", "COM4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(profile::WithValue("[CONFIG]\nCOMPORT=1\n", c.section, c.key, c.value),
+                     std::invalid_argument);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Randomised round trip over generated files
+
+struct RawLine {
+    std::string text;
+    std::string ending;
+    bool operator==(const RawLine&) const = default;
+};
+
+std::vector<RawLine> SplitLines(std::string_view bytes)
+{
+    std::vector<RawLine> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = pos;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') {
+            ++end;
+        }
+        std::size_t next = end;
+        if (next < bytes.size() && bytes[next] == '\r') {
+            ++next;
+        }
+        if (next < bytes.size() && bytes[next] == '\n' && (next == end || bytes[end] == '\r')) {
+            ++next;
+        }
+        lines.push_back({std::string(bytes.substr(pos, end - pos)), std::string(bytes.substr(end, next - end))});
+        pos = next;
+    }
+    return lines;
+}
+
+class IniGenerator {
+public:
+    explicit IniGenerator(std::uint32_t seed) : random_(seed) {}
+
+    std::size_t Below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+    bool Chance(int percent) { return Below(100) < static_cast<std::size_t>(percent); }
+
+    template <std::size_t N>
+    std::string Pick(const char* const (&choices)[N])
+    {
+        return choices[Below(N)];
+    }
+
+    std::string Blanks()
+    {
+        static const char* const choices[] = {"", "", "", " ", "\t", "  ", " \t "};
+        return Pick(choices);
+    }
+
+    std::string Section()
+    {
+        static const char* const choices[] = {"CONFIG", "config", "Config", "OTHER", "Ports", "x"};
+        return Pick(choices);
+    }
+
+    std::string Key()
+    {
+        static const char* const choices[] = {"COMPORT", "comport", "ComPort", "BAUD", "a", "Key 2"};
+        return Pick(choices);
+    }
+
+    // Only blank-free, quote-free values, so that reading back must give exactly what was written.
+    std::string CleanValue()
+    {
+        static const std::string alphabet = "abcXYZ019/._-:";
+        std::string value;
+        const std::size_t length = Below(12);
+        for (std::size_t i = 0; i < length; ++i) {
+            value += alphabet[Below(alphabet.size())];
+            if (i + 1 < length && Chance(10)) {
+                value += ' ';
+            }
+        }
+        return value;
+    }
+
+    std::string AnyValue()
+    {
+        static const char* const choices[] = {"COM1", "\"COM2\"", "' x '", "a=b", " ; c ", "", "[z]", "\xC3\xA9"};
+        return Pick(choices);
+    }
+
+    std::string LineText()
+    {
+        switch (Below(8)) {
+        case 0:
+            return Blanks() + "[" + Blanks() + Section() + Blanks() + (Chance(85) ? "]" : "") +
+                   (Chance(20) ? " ; note" : "");
+        case 1:
+        case 2:
+        case 3:
+            return Blanks() + Key() + Blanks() + "=" + Blanks() + AnyValue() + Blanks();
+        case 4:
+            return Blanks() + ";" + (Chance(50) ? Key() + "=" + AnyValue() : " comment");
+        case 5:
+            return Blanks();
+        case 6:
+            return "text without equals";
+        default:
+            return Blanks() + Key() + "=";
+        }
+    }
+
+    std::string Ending()
+    {
+        static const char* const choices[] = {"\n", "\r\n", "\r", "\n", "\r\n"};
+        return Pick(choices);
+    }
+
+    std::string File()
+    {
+        std::string file = Chance(15) ? Bom : "";
+        const std::size_t count = Below(14);
+        // Most files keep one line ending, as real ones do; some mix them.
+        const bool mixed = Chance(30);
+        const std::string ending = Ending();
+        for (std::size_t i = 0; i < count; ++i) {
+            file += LineText();
+            if (i + 1 < count || Chance(80)) {
+                file += mixed ? Ending() : ending;
+            }
+        }
+        return file;
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+std::string FirstEnding(std::string_view bytes)
+{
+    for (const RawLine& line : SplitLines(bytes)) {
+        if (!line.ending.empty()) {
+            return line.ending;
+        }
+    }
+    return "\n";
+}
+
+// Every line of `before` is in `after` unchanged, except one key line whose value changed or one or
+// two lines inserted; a final line without an ending may gain one.
+void ExpectOnlyTargetChanged(const std::string& before, const std::string& after,
+                             const std::string& section, const std::string& key,
+                             const std::string& value)
+{
+    const bool bom = before.starts_with(Bom);
+    ASSERT_EQ(bom, after.starts_with(Bom));
+    const std::string_view beforeBody = std::string_view(before).substr(bom ? Bom.size() : 0);
+    const std::string_view afterBody = std::string_view(after).substr(bom ? Bom.size() : 0);
+    const std::vector<RawLine> old = SplitLines(beforeBody);
+    const std::vector<RawLine> now = SplitLines(afterBody);
+    ASSERT_GE(now.size(), old.size());
+    const std::size_t inserted = now.size() - old.size();
+    std::size_t i = 0;
+    while (i < old.size() && old[i] == now[i]) {
+        ++i;
+    }
+    if (inserted == 0) {
+        if (i == old.size()) {
+            return;  // the value was already the one written
+        }
+        const std::string& was = old[i].text;
+        EXPECT_EQ(now[i].ending, old[i].ending);
+        EXPECT_EQ(now[i].text.substr(0, was.find('=') + 1), was.substr(0, was.find('=') + 1));
+        EXPECT_TRUE(now[i].text.ends_with(value));
+        for (std::size_t j = i + 1; j < old.size(); ++j) {
+            EXPECT_EQ(now[j], old[j]) << "line " << j;
+        }
+        return;
+    }
+    ASSERT_LE(inserted, 2U);
+    const std::string ending = FirstEnding(beforeBody);
+    if (i < old.size() && old[i].ending.empty() && !now.back().ending.empty()) {
+        // the last line, which had no ending, is followed by the new lines now
+        ASSERT_EQ(i + 1, old.size());
+        EXPECT_EQ(now[i].text, old[i].text);
+        EXPECT_EQ(now[i].ending, ending);
+        ++i;
+        ASSERT_EQ(i + inserted, now.size());
+    }
+    if (inserted == 2) {
+        EXPECT_EQ(now[i].text, "[" + section + "]");
+        EXPECT_EQ(now[i].ending, ending);
+        ++i;
+        EXPECT_EQ(i + 1, now.size()) << "a new section goes at the end";
+    }
+    EXPECT_EQ(now[i].text, key + "=" + value);
+    if (ending == "\r" && i + 1 < now.size() && now[i + 1].text.empty() && now[i + 1].ending == "\n") {
+        EXPECT_EQ(now[i].ending, "\r\n");
+    } else {
+        EXPECT_EQ(now[i].ending, ending);
+    }
+    for (std::size_t j = i + 1; j < now.size(); ++j) {
+        EXPECT_EQ(now[j], old[j - inserted]) << "line " << j;
+    }
+}
+
+TEST(WithValueRoundTrip, GeneratedFilesKeepEveryOtherLine)
+{
+    IniGenerator generate(20261215);
+    for (int round = 0; round < 600; ++round) {
+        const std::string before = generate.File();
+        const std::string section = generate.Section();
+        const std::string key = generate.Key();
+        const std::string value = generate.CleanValue();
+        SCOPED_TRACE(::testing::Message() << "round " << round << ": [" << section << "] " << key
+                                          << "=" << value << "\nfile:\n" << before);
+        const std::string after = profile::WithValue(before, section, key, value);
+        EXPECT_EQ(profile::FindValue(after, section, key), value);
+        ExpectOnlyTargetChanged(before, after, section, key, value);
+        // Saving the same value again changes nothing.
+        EXPECT_EQ(profile::WithValue(after, section, key, value), after);
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real files
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& file, std::string_view bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << file;
+}
+
+mode_t ModeOf(const fs::path& file)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info.st_mode & 07777;
+}
+
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : old_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(old_); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+private:
+    mode_t old_;
+};
+
+class ProfileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "profile_file_test.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        file_ = dir_ / "vorlin.ini";
+    }
+
+    void TearDown() override
+    {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_, error)) {
+            if (!entry.is_symlink()) {
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+            }
+        }
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, error);
+        fs::remove_all(dir_, error);
+    }
+
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    void ExpectWriteError(const fs::path& file, std::string_view value = "COM4")
+    {
+        try {
+            profile::WriteString(file, "CONFIG", "COMPORT", value);
+            ADD_FAILURE() << "no WriteError for " << file;
+        } catch (const profile::WriteError& error) {
+            EXPECT_EQ(std::string(error.what()), "Unable to write to " + file.string());
+        }
+    }
+
+    fs::path dir_;
+    fs::path file_;
+};
+
+TEST_F(ProfileOnDisk, MissingFileReadsDefault)
+{
+    EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), "COM1");
+}
+
+TEST_F(ProfileOnDisk, ReadsStoredAndEmptyValues)
+{
+    WriteBytes(file_, "[CONFIG]\r\nCOMPORT = /dev/ttyUSB0\r\nEMPTY=\r\n");
+    EXPECT_EQ(profile::ReadString(file_, "config", "comport", "COM1"), "/dev/ttyUSB0");
+    EXPECT_EQ(profile::ReadString(file_, "CONFIG", "EMPTY", "COM1"), "");
+    EXPECT_EQ(profile::ReadString(file_, "CONFIG", "NONE", "COM1"), "COM1");
+}
+
+TEST_F(ProfileOnDisk, CreatesMissingFileWithUmaskApplied)
+{
+    struct Case {
+        mode_t umask;
+        mode_t expected;
+    };
+    for (const Case c : {Case{022, 0644}, Case{077, 0600}, Case{002, 0664}}) {
+        SCOPED_TRACE(c.umask);
+        fs::remove(file_);
+        {
+            UmaskScope mask(c.umask);
+            profile::WriteString(file_, "CONFIG", "COMPORT", "COM4");
+        }
+        EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM4\n");
+        EXPECT_EQ(ModeOf(file_), c.expected);
+        EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
+    }
+    EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), "COM4");
+}
+
+TEST_F(ProfileOnDisk, UpdatesExistingFileInPlaceOfItsValue)
+{
+    const std::string before = "\xEF\xBB\xBF; settings\r\n[CONFIG]\r\nCOMPORT=COM1\r\n\r\n[X]\r\nY=1";
+    WriteBytes(file_, before);
+    profile::WriteString(file_, "CONFIG", "COMPORT", "/dev/ttyACM0");
+    EXPECT_EQ(ReadBytes(file_),
+              "\xEF\xBB\xBF; settings\r\n[CONFIG]\r\nCOMPORT=/dev/ttyACM0\r\n\r\n[X]\r\nY=1");
+    EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
+}
+
+TEST_F(ProfileOnDisk, KeepsFileMode)
+{
+    for (const mode_t mode : {0600, 0640, 0664, 0200}) {
+        SCOPED_TRACE(mode);
+        WriteBytes(file_, "[CONFIG]\nCOMPORT=COM1\n");
+        ASSERT_EQ(::chmod(file_.c_str(), mode), 0);
+        if (mode == 0200 && ::geteuid() != 0) {
+            ExpectWriteError(file_);  // cannot be read, so it cannot be rewritten either
+            continue;
+        }
+        UmaskScope mask(077);
+        profile::WriteString(file_, "CONFIG", "COMPORT", "COM4");
+        EXPECT_EQ(ModeOf(file_), mode);
+        ASSERT_EQ(::chmod(file_.c_str(), 0600), 0);
+        EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM4\n");
+    }
+}
+
+TEST_F(ProfileOnDisk, MissingFolderFailsAndCreatesNothing)
+{
+    const fs::path file = dir_ / "missing" / "vorlin.ini";
+    ExpectWriteError(file);
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(ProfileOnDisk, ReadOnlyFileIsLeftAlone)
+{
+    const std::string before = "[CONFIG]\nCOMPORT=COM1\n";
+    WriteBytes(file_, before);
+    ASSERT_EQ(::chmod(file_.c_str(), 0444), 0);
+    ExpectWriteError(file_);
+    EXPECT_EQ(ReadBytes(file_), before);
+    EXPECT_EQ(ModeOf(file_), 0444U);
+    EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
+}
+
+TEST_F(ProfileOnDisk, ReadOnlyFolderFails)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only folders";
+    }
+    WriteBytes(file_, "[CONFIG]\nCOMPORT=COM1\n");
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    ExpectWriteError(file_);
+    EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM1\n");
+}
+
+// Whatever sits where the file should be, reading gives the default and a save refuses to replace
+// what it could not read.
+TEST_F(ProfileOnDisk, UnusableFileGivesDefaultAndRefusesSave)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path&);
+    };
+    const Case cases[] = {
+        {"Directory", [](const fs::path& p) { fs::create_directory(p); }},
+        {"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"NulBytes", [](const fs::path& p) { WriteBytes(p, "[CONFIG]\nCOMPORT=COM9\n\0\0\0"s); }},
+        {"Utf16", [](const fs::path& p) { WriteBytes(p, "\xFF\xFE[\0C\0]\0\n\0"s); }},
+        {"TooLarge",
+         [](const fs::path& p) {
+             WriteBytes(p, "[CONFIG]\nCOMPORT=COM9\n;" + Repeat('x', profile::MaxFileSize) + "\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code error;
+        fs::remove_all(file_, error);
+        c.make(file_);
+        const auto kind = fs::symlink_status(file_).type();
+        const std::string before = kind == fs::file_type::regular ? ReadBytes(file_) : "";
+        EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), "COM1");
+        ExpectWriteError(file_);
+        EXPECT_EQ(fs::symlink_status(file_).type(), kind);
+        if (kind == fs::file_type::regular) {
+            EXPECT_EQ(ReadBytes(file_), before);
+        }
+        EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
+    }
+}
+
+TEST_F(ProfileOnDisk, ExactlyMaxFileSizeIsStillRead)
+{
+    std::string content = "[CONFIG]\nCOMPORT=COM9\n;";
+    content += Repeat('x', profile::MaxFileSize - content.size() - 1) + "\n";
+    ASSERT_EQ(content.size(), profile::MaxFileSize);
+    WriteBytes(file_, content);
+    EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), "COM9");
+}
+
+TEST_F(ProfileOnDisk, UnreadableFileGivesDefaultAndRefusesSave)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads anything";
+    }
+    WriteBytes(file_, "[CONFIG]\nCOMPORT=COM9\n");
+    ASSERT_EQ(::chmod(file_.c_str(), 0200), 0);
+    EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), "COM1");
+    ExpectWriteError(file_);
+}
+
+TEST_F(ProfileOnDisk, ValueThatBreaksTheLineIsRefused)
+{
+    const std::string before = "[CONFIG]\nCOMPORT=COM1\n";
+    WriteBytes(file_, before);
+    for (const std::string& value : {"COM4\n[X]"s, "COM4\r"s, "CO\0M4"s}) {
+        ExpectWriteError(file_, value);
+        EXPECT_EQ(ReadBytes(file_), before);
+    }
+}
+
+TEST_F(ProfileOnDisk, SymlinkStaysALink)
+{
+    struct Case {
+        const char* name;
+        fs::path target;  // relative to the folder
+        fs::path linkText;
+    };
+    const Case cases[] = {
+        {"Relative", "real.ini", "real.ini"},
+        {"IntoSubfolder", "sub/real.ini", "sub/real.ini"},
+        {"Absolute", "abs.ini", ""},
+    };
+    fs::create_directory(dir_ / "sub");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = dir_ / c.target;
+        const fs::path link = dir_ / (std::string(c.name) + ".ini");
+        WriteBytes(target, "[CONFIG]\nCOMPORT=COM1\n");
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        fs::create_symlink(c.linkText.empty() ? target : c.linkText, link);
+        profile::WriteString(link, "CONFIG", "COMPORT", "COM4");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(ReadBytes(target), "[CONFIG]\nCOMPORT=COM4\n");
+        EXPECT_EQ(ModeOf(target), 0640U);
+        EXPECT_EQ(profile::ReadString(link, "CONFIG", "COMPORT", "COM1"), "COM4");
+    }
+}
+
+TEST_F(ProfileOnDisk, LinkChainAndDanglingLink)
+{
+    fs::create_symlink("second.ini", dir_ / "first.ini");
+    fs::create_symlink("real.ini", dir_ / "second.ini");
+    profile::WriteString(dir_ / "first.ini", "CONFIG", "COMPORT", "COM4");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "first.ini"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "second.ini"));
+    EXPECT_EQ(ReadBytes(dir_ / "real.ini"), "[CONFIG]\nCOMPORT=COM4\n");
+}
+
+TEST_F(ProfileOnDisk, LinkLoopFails)
+{
+    fs::create_symlink("b.ini", dir_ / "a.ini");
+    fs::create_symlink("a.ini", dir_ / "b.ini");
+    EXPECT_EQ(profile::ReadString(dir_ / "a.ini", "CONFIG", "COMPORT", "COM1"), "COM1");
+    ExpectWriteError(dir_ / "a.ini");
+    EXPECT_EQ(Names(), (std::set<std::string>{"a.ini", "b.ini"}));
+}
+
+}  // namespace
