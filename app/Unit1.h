@@ -3,8 +3,7 @@
 #include "ui_Unit1.h"
 
 #include <QMainWindow>
-
-class QTimer;
+#include <QTimer>
 
 // The main window: the card-code field, the connect/disconnect command, the menu and the status bar.
 class TForm1 : public QMainWindow, public Ui::TForm1 {

@@ -1,0 +1,84 @@
+// Errors that escape an event handler reach the user in the standard error box, and the program
+// goes on.
+
+#include "platform/Application.h"
+#include "platform/ErrorBox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"Unable to write to /opt/vorlin/vorlin-desktop.ini", "Unable to write to /opt/vorlin/vorlin-desktop.ini."},
+        {"Nie można otworzyć portu !", "Nie można otworzyć portu !"},
+        {"Already ends.", "Already ends."},
+        {"Ends with a comma,", "Ends with a comma,"},
+        {"Ends with a slash/", "Ends with a slash/."},
+        {"Kończy się na ą", "Kończy się na ą."},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(ErrorBoxText(message), shown) << message.toStdString();
+}
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Reads and dismisses the error box once it is up.
+void DismissNextBox(SeenBox& seen)
+{
+    QTimer::singleShot(0, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = {box->windowTitle(), box->text(), box->icon()};
+        box->accept();
+    });
+}
+
+TEST(CentralErrorBox, ShowsAnErrorFromAHandlerAndTheEventLoopGoesOn)
+{
+    QPushButton button;
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&clicks] {
+        if (++clicks == 1)
+            throw std::runtime_error("Unable to write to /tmp/vorlin-desktop.ini");
+    });
+    button.show();
+
+    SeenBox seen;
+    DismissNextBox(seen);
+    QTest::mouseClick(&button, Qt::LeftButton);
+
+    EXPECT_EQ(seen.title, "Vorlin Desktop");
+    EXPECT_EQ(seen.text, "Unable to write to /tmp/vorlin-desktop.ini.");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }));
+}
+
+TEST(CentralErrorBox, ShowsErrorsRaisedFromATimer)
+{
+    SeenBox seen;
+    QTimer::singleShot(0, [&seen] {
+        DismissNextBox(seen);
+        throw std::runtime_error("Nie można zapisać !");
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&seen] { return !seen.text.isEmpty(); }));
+    EXPECT_EQ(seen.text, "Nie można zapisać !");
+}
+
+}  // namespace
