@@ -330,11 +330,19 @@ struct LoadedFile {
     struct stat info {};
 };
 
-// O_NONBLOCK and O_NOCTTY because the path may name a FIFO or a serial device, which must neither
-// hang the program nor become its controlling terminal; such files are refused right after.
 LoadedFile Load(const std::filesystem::path& file)
 {
     LoadedFile loaded;
+    // Looked at before opening because opening a serial device already raises its modem lines.
+    if (::stat(file.c_str(), &loaded.info) != 0) {
+        loaded.status = errno == ENOENT ? LoadStatus::Missing : LoadStatus::Unusable;
+        return loaded;
+    }
+    if (!S_ISREG(loaded.info.st_mode)) {
+        return loaded;
+    }
+    // The path may have been swapped for a FIFO or a terminal since: O_NONBLOCK and O_NOCTTY keep
+    // that from hanging the program or making the device its controlling terminal.
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
         loaded.status = errno == ENOENT ? LoadStatus::Missing : LoadStatus::Unusable;
