@@ -1,23 +1,26 @@
 #include "app/Startup.h"
 
 #include "app/Unit1.h"
-#include "platform/Application.h"
+#include "platform/ErrorBox.h"
 #include "settings/Unit2.h"
 
+#include <QApplication>
 #include <memory>
 
 int RunVorlinDesktop(int& argc, char** argv)
 {
-    Application application(argc, argv);
+    QApplication application(argc, argv);
     try {
-        application.SetTitle(QStringLiteral("Vorlin Desktop"));
+        // The application's name captions its message boxes. It is not set as the display name,
+        // which Qt would append to every window title.
+        QApplication::setApplicationName(QStringLiteral("Vorlin Desktop"));
         const auto mainWindow = std::make_unique<TForm1>();
         Form1 = mainWindow.get();
         Form2 = new TForm2(Form1);  // hidden until "Ustawienia"; owned by the main window
         Form1->show();
-        application.exec();
+        QApplication::exec();
     } catch (...) {
-        application.ShowCurrentError();
+        ShowCurrentError();
     }
     Form2 = nullptr;
     Form1 = nullptr;

@@ -3,6 +3,7 @@
 #include "link/PortState.h"
 #include "link/Receiver.h"
 #include "link/SerialConnection.h"
+#include "platform/EventHandler.h"
 #include "platform/FormAppearance.h"
 #include "settings/Settings.h"
 #include "settings/Unit2.h"
@@ -54,10 +55,12 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::SpeedButton1Click()
 {
-    if (PortOpen)
-        Disconnect();
-    else
-        Connect();
+    RunHandler([this] {
+        if (PortOpen)
+            Disconnect();
+        else
+            Connect();
+    });
 }
 
 void TForm1::Connect()
@@ -88,18 +91,25 @@ void TForm1::SetConnectCaption(const QString& caption)
 
 void TForm1::Timer1Timer()
 {
-    const PollResult poll = PollReceiver();
-    if (poll.cardCode)
-        Edit3->setText(QString::fromStdString(*poll.cardCode));
-    // A vanished device is let go at once, so that its name is free when it comes back.
-    if (poll.deviceGone)
-        Disconnect();
+    RunHandler([this] {
+        const PollResult poll = PollReceiver();
+        if (poll.cardCode)
+            Edit3->setText(QString::fromStdString(*poll.cardCode));
+        // A vanished device is let go at once, so that its name is free when it comes back.
+        if (poll.deviceGone)
+            Disconnect();
+    });
 }
 
 void TForm1::Ustawienia1Click()
 {
-    Form2->ShowModal();
-    StatusBar1->SetPanelText(PortPanel, PortNameText());
+    RunHandler([this] {
+        Form2->ShowModal();
+        StatusBar1->SetPanelText(PortPanel, PortNameText());
+    });
 }
 
-void TForm1::Koniec1Click() { close(); }
+void TForm1::Koniec1Click()
+{
+    RunHandler([this] { close(); });
+}

@@ -1,5 +1,6 @@
 #include "platform/ErrorBox.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <stdexcept>
 
@@ -21,8 +22,11 @@ QString ErrorMessage(std::exception_ptr error)
     }
 }
 
-void ShowErrorBox(const QString& title, const QString& message)
+void ShowErrorBox(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, title, ErrorBoxText(message), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), ErrorBoxText(message),
+                    QMessageBox::Ok);
     box.exec();
 }
+
+void ShowCurrentError() { ShowErrorBox(ErrorMessage(std::current_exception())); }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <exception>
 
-// The application's standard error box: the error's message under the application title, with an
+// The application's standard error box: the error's message under the application's name, with an
 // error icon.
 
 // The message as the box shows it: a full stop is added when the last character sorts after ".".
@@ -12,4 +12,7 @@ QString ErrorBoxText(const QString& message);
 // The message carried by an error, whatever was thrown.
 QString ErrorMessage(std::exception_ptr error);
 
-void ShowErrorBox(const QString& title, const QString& message);
+void ShowErrorBox(const QString& message);
+
+// Shows the error being handled; call it from a catch block.
+void ShowCurrentError();

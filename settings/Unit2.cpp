@@ -1,6 +1,7 @@
 #include "settings/Unit2.h"
 
 #include "link/PortState.h"
+#include "platform/EventHandler.h"
 #include "platform/FormAppearance.h"
 #include "platform/SerialPortList.h"
 #include "settings/Settings.h"
@@ -38,8 +39,10 @@ void TForm2::showEvent(QShowEvent* event)
 
 void TForm2::FormShow()
 {
-    ComboBox1->setEditText(QString::fromStdString(PortName));
-    FillPortList();
+    RunHandler([this] {
+        ComboBox1->setEditText(QString::fromStdString(PortName));
+        FillPortList();
+    });
 }
 
 void TForm2::FillPortList()
@@ -58,9 +61,14 @@ void TForm2::FillPortList()
 
 void TForm2::SpeedButton1Click()
 {
-    PortName = ComboBox1->currentText().toStdString();
-    SaveSettings();
-    accept();
+    RunHandler([this] {
+        PortName = ComboBox1->currentText().toStdString();
+        SaveSettings();
+        accept();
+    });
 }
 
-void TForm2::SpeedButton2Click() { reject(); }
+void TForm2::SpeedButton2Click()
+{
+    RunHandler([this] { reject(); });
+}

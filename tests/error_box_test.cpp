@@ -1,8 +1,8 @@
 // Errors that escape an event handler reach the user in the standard error box, and the program
 // goes on.
 
-#include "platform/Application.h"
 #include "platform/ErrorBox.h"
+#include "platform/EventHandler.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,8 +50,10 @@ TEST(CentralErrorBox, ShowsAnErrorFromAHandlerAndTheEventLoopGoesOn)
     QPushButton button;
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&clicks] {
-        if (++clicks == 1)
-            throw std::runtime_error("Unable to write to /tmp/vorlin-desktop.ini");
+        RunHandler([&clicks] {
+            if (++clicks == 1)
+                throw std::runtime_error("Unable to write to /tmp/vorlin-desktop.ini");
+        });
     });
     button.show();
 
@@ -74,8 +76,10 @@ TEST(CentralErrorBox, ShowsErrorsRaisedFromATimer)
 {
     SeenBox seen;
     QTimer::singleShot(0, [&seen] {
-        DismissNextBox(seen);
-        throw std::runtime_error("Nie można zapisać !");
+        RunHandler([&seen] {
+            DismissNextBox(seen);
+            throw std::runtime_error("Nie można zapisać !");
+        });
     });
     EXPECT_TRUE(QTest::qWaitFor([&seen] { return !seen.text.isEmpty(); }));
     EXPECT_EQ(seen.text, "Nie można zapisać !");

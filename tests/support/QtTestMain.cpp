@@ -1,8 +1,7 @@
-// Runs GoogleTest inside the program's own application object, on Qt's offscreen platform, so that
-// widget tests need no display.
+// Runs GoogleTest inside an application object named as the program's, on Qt's offscreen platform,
+// so that widget tests need no display.
 
-#include "platform/Application.h"
-
+#include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -10,7 +9,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application application(argc, argv);
-    application.SetTitle(QStringLiteral("Vorlin Desktop"));
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vorlin Desktop"));
     return RUN_ALL_TESTS();
 }
