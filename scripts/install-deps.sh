@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build, run and test Vorlin Desktop, and any extra packages
+# named on the command line. Packages already installed are skipped; apt runs only when something is
+# missing (as root, or through sudo).
+set -euo pipefail
+
+packages=(
+    cmake make g++
+    qt6-base-dev        # Qt 6 Widgets, uic and moc
+    libgtest-dev        # GoogleTest
+    fonts-dejavu-core   # a sans-serif and a monospaced face for the windows
+    "$@"
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
