@@ -1,0 +1,70 @@
+#include "CardLine.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::optional<int> HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParsedLine ParseCardLine(std::string_view line)
+{
+    std::size_t i = 0;
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
+    if (i == line.size() || line[i] == '#')
+        return NoCode{};
+
+    // A stray character is named before any miscount it causes.
+    for (const char c : line.substr(i)) {
+        if (!IsBlank(c) && !HexDigit(c))
+            return LineError{"'" + std::string(1, c) + "' is not a hexadecimal digit"};
+    }
+
+    CardBytes code{};
+    std::size_t count = 0;
+    while (i < line.size()) {
+        if (IsBlank(line[i])) {
+            ++i;
+            continue;
+        }
+        const std::optional<int> high = HexDigit(line[i]);
+        const std::optional<int> low = i + 1 < line.size() ? HexDigit(line[i + 1]) : std::nullopt;
+        if (!low)
+            return LineError{"each byte needs two hexadecimal digits (e.g. 04 A1 3C 7F 22)"};
+        if (count == CardCodeBytes)
+            return LineError{"more than " + std::to_string(CardCodeBytes) + " bytes"};
+        code[count++] = static_cast<std::uint8_t>(*high * 16 + *low);
+        i += 2;
+    }
+    if (count < CardCodeBytes)
+        return LineError{"only " + std::to_string(count) + " of " + std::to_string(CardCodeBytes)
+                         + " bytes"};
+    return code;
+}
+
+std::string CardText(const CardBytes& code)
+{
+    std::string text;
+    for (const std::uint8_t byte : code) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02X", byte);
+        if (!text.empty())
+            text += ' ';
+        text += pair;
+    }
+    return text;
+}

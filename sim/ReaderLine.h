@@ -1,0 +1,28 @@
+#pragma once
+
+// Sends card codes down the pseudo-terminal as a card reader's 2400 bit/s 8N1 line would: one
+// byte every ten bit times, so that a receiver sees a code trickle in over about 21 ms rather
+// than all at once.
+
+#include "CardLine.h"
+#include "PseudoTerminal.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+class ReaderLine {
+public:
+    explicit ReaderLine(const PseudoTerminal& terminal) : terminal_(terminal) {}
+
+    // Sends one code; returns the CLOCK_MONOTONIC time at which its last byte was handed to the
+    // line, or nothing (with the reason in error) when the receiving side could take no more.
+    std::optional<std::chrono::nanoseconds> Send(const CardBytes& code, std::string& error);
+
+private:
+    const PseudoTerminal& terminal_;
+    std::chrono::nanoseconds lineFreeAt_{0};
+};
+
+// CLOCK_MONOTONIC now, the clock all of the simulator's times are on.
+std::chrono::nanoseconds MonotonicNow();
