@@ -1,0 +1,236 @@
+// The "Konfiguracja" dialog, opened from the main window as the user opens it.
+
+#include "app/Unit1.h"
+#include "link/PortState.h"
+#include "settings/Settings.h"
+#include "settings/Unit2.h"
+
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::remove(SettingsFilePath());
+        PortName = "COM4";
+        MakeFakePorts({"ttyS0", "ttyUSB0", "ttyACM0"});
+        Form1 = new TForm1;
+        Form2 = new TForm2(Form1);
+        Form2->ListPortsFrom(ports);
+    }
+
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        Form2 = nullptr;
+        fs::remove(SettingsFilePath());
+        fs::remove_all(ports);
+        PortName = "COM4";
+    }
+
+    void MakeFakePorts(std::initializer_list<std::string> names)
+    {
+        for (const std::string& name : names) {
+            fs::create_directories(ports / name / "device");
+        }
+    }
+
+    // Opens the dialog through the menu and lets `user` act while it is up; returns once it closed.
+    void UseDialog(std::function<void()> user)
+    {
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            user();
+            acted = true;
+            if (Form2->isVisible()) {
+                ADD_FAILURE() << "the dialog is still open";
+                Form2->reject();
+            }
+        });
+        Form1->Ustawienia1->trigger();
+        EXPECT_TRUE(acted);
+    }
+
+    static void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    static QStringList Listed()
+    {
+        QStringList items;
+        for (int i = 0; i < Form2->ComboBox1->count(); ++i)
+            items << Form2->ComboBox1->itemText(i);
+        return items;
+    }
+
+    static void Type(const QString& text)
+    {
+        Form2->ComboBox1->lineEdit()->selectAll();
+        QTest::keyClick(Form2->ComboBox1->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(Form2->ComboBox1->lineEdit(), text);
+    }
+
+    std::string SettingsFile() const
+    {
+        std::ifstream file(SettingsFilePath());
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+
+    std::vector<std::string> RegisteredPorts() const
+    {
+        std::vector<std::string> listed;
+        for (const auto& entry : fs::directory_iterator(ports))
+            listed.push_back("/dev/" + entry.path().filename().string());
+        return listed;
+    }
+
+    const fs::path ports = fs::temp_directory_path() / ("vorlin-dialog-tty-" + std::to_string(::getpid()));
+};
+
+TEST_F(SettingsDialog, IsASmallFixedDialogWithoutTitleBarButtons)
+{
+    EXPECT_EQ(Form2->windowTitle(), "Konfiguracja");
+    EXPECT_EQ(Form2->minimumSize(), QSize(129, 97));
+    EXPECT_EQ(Form2->maximumSize(), QSize(129, 97));
+    EXPECT_FALSE(Form2->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(Form2->windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(Form2->ComboBox1->isEditable());
+    EXPECT_EQ(Form2->GroupBox1->title(), "Urządzenie:");
+    EXPECT_EQ(Form2->Label1->text(), "Port:");
+    EXPECT_EQ(Form2->SpeedButton1->text(), "OK");
+    EXPECT_EQ(Form2->SpeedButton2->text(), "Anuluj");
+    EXPECT_FALSE(Form2->isVisible()) << "created hidden";
+}
+
+TEST_F(SettingsDialog, OffersTheRegisteredPortsUnderTheCurrentNameEveryTime)
+{
+    PortName = "/dev/ttyUSB7";  // not among the registered ports
+    QStringList expected;
+    for (const std::string& port : RegisteredPorts())
+        expected << QString::fromStdString(port);
+
+    for (int show = 1; show <= 2; ++show) {
+        UseDialog([&] {
+            EXPECT_EQ(Form2->ComboBox1->currentText(), "/dev/ttyUSB7") << "show " << show;
+            EXPECT_EQ(Listed(), expected) << "show " << show;
+            Click(Form2->SpeedButton2);
+        });
+    }
+}
+
+TEST_F(SettingsDialog, OkMakesTheTypedOrPickedNameTheRememberedPort)
+{
+    UseDialog([] {
+        Type("/dev/ttyUSB5");
+        Click(Form2->SpeedButton1);
+    });
+    EXPECT_EQ(PortName, "/dev/ttyUSB5");
+    EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=/dev/ttyUSB5\n");
+    EXPECT_EQ(Form1->StatusBar1->PanelText(0), "/dev/ttyUSB5");
+
+    UseDialog([] {
+        Form2->ComboBox1->setCurrentIndex(1);
+        Click(Form2->SpeedButton1);
+    });
+    EXPECT_EQ(PortName, RegisteredPorts().at(1));
+
+    // Read back as at the next start.
+    PortName = "COM4";
+    TForm1 restarted;
+    EXPECT_EQ(PortName, RegisteredPorts().at(1));
+    EXPECT_EQ(restarted.StatusBar1->PanelText(0).toStdString(), RegisteredPorts().at(1));
+}
+
+TEST_F(SettingsDialog, OkWithNoNameRemembersNoName)
+{
+    UseDialog([] {
+        Type("");
+        Click(Form2->SpeedButton1);
+    });
+    EXPECT_EQ(PortName, "");
+    EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=\n");
+    EXPECT_EQ(Form1->StatusBar1->PanelText(0), "");
+
+    Click(Form1->SpeedButton1);
+    EXPECT_EQ(Form1->StatusBar1->PanelText(1), "Nie można otworzyć portu !");
+}
+
+TEST_F(SettingsDialog, EnterConfirmsWithoutAddingToTheList)
+{
+    UseDialog([] {
+        Type("/dev/ttyS9");
+        QTest::keyClick(Form2->ComboBox1->lineEdit(), Qt::Key_Return);
+        EXPECT_FALSE(Listed().contains("/dev/ttyS9"));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Form2->isVisible(); }, 1000)) << "Enter confirms";
+    });
+    EXPECT_EQ(PortName, "/dev/ttyS9");
+}
+
+TEST_F(SettingsDialog, AnulujChangesNothing)
+{
+    UseDialog([] {
+        Type("/dev/ttyUSB3");
+        Click(Form2->SpeedButton2);
+    });
+    EXPECT_EQ(PortName, "COM4");
+    EXPECT_FALSE(fs::exists(SettingsFilePath()));
+    EXPECT_EQ(Form1->StatusBar1->PanelText(0), "COM4");
+
+    UseDialog([] {
+        EXPECT_EQ(Form2->ComboBox1->currentText(), "COM4");
+        Click(Form2->SpeedButton2);
+    });
+}
+
+TEST_F(SettingsDialog, KeepsItsListWhenThePortsCannotBeListed)
+{
+    UseDialog([] { Click(Form2->SpeedButton2); });
+    const QStringList listedBefore = Listed();
+    ASSERT_FALSE(listedBefore.isEmpty());
+
+    Form2->ListPortsFrom(ports / "missing");
+    UseDialog([&] {
+        EXPECT_EQ(Listed(), listedBefore);
+        EXPECT_EQ(Form2->ComboBox1->currentText(), "COM4");
+        Click(Form2->SpeedButton2);
+    });
+}
+
+TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
+{
+    {
+        std::ofstream(SettingsFilePath()) << "[CONFIG]\nCOMPORT=COM1\n";
+    }
+    fs::permissions(SettingsFilePath(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    QString shown;
+    UseDialog([&] {
+        Type("/dev/ttyUSB2");
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            box->accept();
+        });
+        Click(Form2->SpeedButton1);
+        EXPECT_TRUE(Form2->isVisible()) << "the dialog must stay open under the error";
+        Click(Form2->SpeedButton2);
+    });
+
+    EXPECT_EQ(shown, QString::fromStdString("Unable to write to " + SettingsFilePath().string() + "."));
+    EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=COM1\n");
+    EXPECT_EQ(PortName, "/dev/ttyUSB2") << "the new name holds for this run";
+    EXPECT_EQ(Form1->StatusBar1->PanelText(0), "/dev/ttyUSB2");
+}
+
+}  // namespace

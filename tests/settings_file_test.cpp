@@ -1,0 +1,94 @@
+// Where the port name is remembered, and how it comes back at start-up.
+
+#include "link/PortState.h"
+#include "link/SerialConnection.h"
+#include "platform/ExecutablePath.h"
+#include "settings/Settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ChangeFileExt, ReplacesTheFileNamesLastExtensionOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/vorlin/vorlin-desktop", "/opt/vorlin/vorlin-desktop.ini"},
+        {"/opt/vorlin/reader.exe", "/opt/vorlin/reader.ini"},
+        {"/opt/vorlin/reader.v2.bin", "/opt/vorlin/reader.v2.ini"},
+        {"/opt/vorlin.d/reader", "/opt/vorlin.d/reader.ini"},
+        {"/opt/vorlin/.reader", "/opt/vorlin/.ini"},
+        {"/opt/vorlin/reader.", "/opt/vorlin/reader.ini"},
+    };
+    for (const auto& [executable, settings] : cases)
+        EXPECT_EQ(ChangeFileExt(executable, ".ini"), settings) << executable;
+}
+
+TEST(SettingsFile, LiesBesideTheExecutable)
+{
+    EXPECT_EQ(SettingsFilePath(), ExecutablePath().replace_extension(".ini"));
+}
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { fs::remove(SettingsFilePath()); }
+    void TearDown() override
+    {
+        fs::remove(SettingsFilePath());
+        PortName = "COM4";
+    }
+
+    void WriteFile(const std::string& content) { std::ofstream(SettingsFilePath()) << content; }
+    std::string ReadFile()
+    {
+        std::ifstream file(SettingsFilePath());
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+};
+
+TEST_F(Settings, LoadsTheRememberedPortOrKeepsTheBuiltInOne)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {nullptr, "COM4"},
+        {"[CONFIG]\nCOMPORT=COM1\n", "COM1"},
+        {"[config]\r\ncomport = /dev/ttyUSB0 \r\n", "/dev/ttyUSB0"},
+        {"[CONFIG]\nCOMPORT=\n", ""},
+        {"[OTHER]\nCOMPORT=COM9\n", "COM4"},
+    };
+    for (const auto& [content, port] : cases) {
+        fs::remove(SettingsFilePath());
+        if (content != nullptr)
+            WriteFile(content);
+        PortName = "COM4";
+        LoadSettings();
+        EXPECT_EQ(PortName, port) << (content ? content : "(no file)");
+    }
+}
+
+TEST_F(Settings, AnEmptyRememberedPortFailsToConnect)
+{
+    WriteFile("[CONFIG]\nCOMPORT=\n");
+    LoadSettings();
+    EXPECT_FALSE(OpenPort());
+}
+
+TEST_F(Settings, SaveCreatesTheFileOrChangesOnlyThePort)
+{
+    PortName = "COM7";
+    SaveSettings();
+    EXPECT_EQ(ReadFile(), "[CONFIG]\nCOMPORT=COM7\n");
+
+    WriteFile("; reception desk 2\n[Display]\nScale=2\n\n[CONFIG]\nComPort=COM7\nBaud=2400\n");
+    PortName = "/dev/ttyUSB1";
+    SaveSettings();
+    EXPECT_EQ(ReadFile(), "; reception desk 2\n[Display]\nScale=2\n\n[CONFIG]\nComPort=/dev/ttyUSB1\nBaud=2400\n");
+
+    PortName = "COM4";
+    LoadSettings();
+    EXPECT_EQ(PortName, "/dev/ttyUSB1");
+}
+
+}  // namespace
