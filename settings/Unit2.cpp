@@ -14,6 +14,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
     setFont(WithFallback(font(), QFont::SansSerif));
+    // The label sizes itself to its caption, as it did in the form's designer; the substitute
+    // face is wider than the one the form was laid out with.
+    Label1->adjustSize();
     // A title but no title-bar buttons: "OK" and "Anuluj" are the ways out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(minimumSize());
