@@ -2,7 +2,7 @@
 // optionally followed by "\0section\0key\0value" so that the names and the value are fuzzed too;
 // without three NULs the program's own CONFIG/COMPORT setting is used.
 
-#include "platform/ProfileFile.h"
+#include "platform/ProfileText.h"
 
 #include <cstdint>
 #include <cstdio>

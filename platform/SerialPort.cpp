@@ -56,21 +56,21 @@ std::optional<SerialPort> SerialPort::Open(std::string_view portName)
 {
     const std::string path = SerialDevicePath(portName);
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid())
+    if (!fd.Valid())
         return std::nullopt;
 
     // Only a terminal device is a port; a regular file or a FIFO would otherwise "connect" and
     // have its bytes shown as card codes.
     termios probe{};
-    if (::tcgetattr(fd.get(), &probe) != 0)
+    if (::tcgetattr(fd.Get(), &probe) != 0)
         return std::nullopt;
 
     // TIOCEXCL keeps other programs out but root passes it; the lock also stops a second copy of
     // this program running as root. Without the lock we must not touch TIOCEXCL: it belongs to the
     // device, and clearing it would open the port under its current holder.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
         return std::nullopt;
-    if (::ioctl(fd.get(), TIOCEXCL) != 0)
+    if (::ioctl(fd.Get(), TIOCEXCL) != 0)
         return std::nullopt;
 
     return SerialPort(std::move(fd));
@@ -80,7 +80,7 @@ bool SerialPort::Configure(const LineSettings& settings)
 {
     const std::optional<speed_t> speed = SpeedConstant(settings.baudRate);
     termios line{};
-    if (!speed || ::tcgetattr(fd_.get(), &line) != 0)
+    if (!speed || ::tcgetattr(fd_.Get(), &line) != 0)
         return false;
 
     // Raw and binary: the terminal line discipline would otherwise echo every received byte back
@@ -111,7 +111,7 @@ bool SerialPort::Configure(const LineSettings& settings)
 
     ::cfsetispeed(&line, *speed);
     ::cfsetospeed(&line, *speed);
-    return ::tcsetattr(fd_.get(), TCSANOW, &line) == 0;
+    return ::tcsetattr(fd_.Get(), TCSANOW, &line) == 0;
 }
 
 void SerialPort::SetModemLines(bool dtr, bool rts)
@@ -121,15 +121,15 @@ void SerialPort::SetModemLines(bool dtr, bool rts)
     (dtr ? raise : lower) |= TIOCM_DTR;
     (rts ? raise : lower) |= TIOCM_RTS;
     if (raise != 0)
-        (void)::ioctl(fd_.get(), TIOCMBIS, &raise);
+        (void)::ioctl(fd_.Get(), TIOCMBIS, &raise);
     if (lower != 0)
-        (void)::ioctl(fd_.get(), TIOCMBIC, &lower);
+        (void)::ioctl(fd_.Get(), TIOCMBIC, &lower);
 }
 
 std::optional<std::size_t> SerialPort::QueuedBytes()
 {
     int queued = 0;
-    if (::ioctl(fd_.get(), FIONREAD, &queued) != 0)
+    if (::ioctl(fd_.Get(), FIONREAD, &queued) != 0)
         return DeviceGone(errno) ? std::nullopt : std::optional<std::size_t>(0);
     return static_cast<std::size_t>(queued > 0 ? queued : 0);
 }
@@ -138,17 +138,17 @@ std::size_t SerialPort::Read(std::span<std::byte> buffer)
 {
     ssize_t got;
     do {
-        got = ::read(fd_.get(), buffer.data(), buffer.size());
+        got = ::read(fd_.Get(), buffer.data(), buffer.size());
     } while (got < 0 && errno == EINTR);
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 void SerialPort::Close() noexcept
 {
-    if (!fd_.valid())
+    if (!fd_.Valid())
         return;
     // Exclusivity is a property of the device, not of our descriptor: hand it back before leaving.
-    (void)::ioctl(fd_.get(), TIOCNXCL);
-    (void)::flock(fd_.get(), LOCK_UN);
-    fd_.reset();
+    (void)::ioctl(fd_.Get(), TIOCNXCL);
+    (void)::flock(fd_.Get(), LOCK_UN);
+    fd_.Reset();
 }

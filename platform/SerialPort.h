@@ -37,7 +37,7 @@ public:
     // program, or another copy of this one, already holds.
     static std::optional<SerialPort> Open(std::string_view portName);
 
-    bool IsOpen() const noexcept { return fd_.valid(); }
+    bool IsOpen() const noexcept { return fd_.Valid(); }
 
     // Applies the line settings as a raw, binary line; every termios field that the settings do not
     // speak of keeps the value the driver reported. False when the driver refused them.

@@ -1,26 +1,26 @@
 #include "platform/UniqueFd.h"
 
 #include <unistd.h>
-
-UniqueFd::~UniqueFd() { reset(); }
+#include <utility>
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
 {
     if (this != &other)
-        reset(other.release());
+        Reset(other.Release());
     return *this;
 }
 
-int UniqueFd::release() noexcept
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
+int UniqueFd::Release() noexcept { return std::exchange(fd_, -1); }
 
-void UniqueFd::reset(int fd) noexcept
+void UniqueFd::Reset(int fd) noexcept
 {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = fd;
+}
+
+bool UniqueFd::Close() noexcept
+{
+    const int fd = Release();
+    return fd < 0 || ::close(fd) == 0;
 }

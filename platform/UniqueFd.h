@@ -5,17 +5,21 @@ class UniqueFd {
 public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    ~UniqueFd();
+    ~UniqueFd() { Reset(); }
 
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept;
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
 
-    int get() const noexcept { return fd_; }
-    bool valid() const noexcept { return fd_ >= 0; }
-    int release() noexcept;
-    void reset(int fd = -1) noexcept;
+    int Get() const noexcept { return fd_; }
+    bool Valid() const noexcept { return fd_ >= 0; }
+    int Release() noexcept;
+    void Reset(int fd = -1) noexcept;
+
+    // Closes now and says whether close() succeeded: it can report a delayed write error (NFS)
+    // that a save must not ignore.
+    bool Close() noexcept;
 
 private:
     int fd_ = -1;

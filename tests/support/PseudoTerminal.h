@@ -19,7 +19,7 @@ public:
     const std::string& DevicePath() const { return path_; }
 
     // The device side as the test holds it; termios settings and the queue are the device's.
-    int DeviceFd() const { return device_.get(); }
+    int DeviceFd() const { return device_.Get(); }
 
     // Sends bytes as the reader would.
     void Send(std::span<const std::uint8_t> bytes);

@@ -1,0 +1,27 @@
+#pragma once
+
+// The text of an INI ("private profile") file, read and changed with the rules that Windows'
+// profile functions follow, because these files travel between machines and are edited by hand.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace profile {
+
+// Longest value a read returns; longer values are cut.
+inline constexpr std::size_t MaxValueLength = 2047;
+
+// The value of `key` in `section` of the file's bytes, or nothing when the section or key is missing.
+// Bytes with a NUL in them are not a profile file (a binary, or UTF-16 text) and hold no values.
+std::optional<std::string> FindValue(std::string_view content, std::string_view section,
+                                     std::string_view key);
+
+// The file's bytes with the value of `key` in `section` set to `value`, every other byte kept.
+// Throws std::invalid_argument when the section, key or value holds CR, LF or NUL, because it
+// would not stay on its one line.
+std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
+                      std::string_view value);
+
+}  // namespace profile
