@@ -1,0 +1,106 @@
+// The cost of one reception tick (PollReceiver) on a connected pseudo-terminal, with a card code
+// waiting and with nothing waiting. Only the tick is timed: putting the code on the line and
+// waiting for the terminal to queue it happen with the clock paused.
+
+#include "link/PortState.h"
+#include "link/Receiver.h"
+#include "link/SerialConnection.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd)
+    {
+        if (fd_ < 0)
+            throw std::runtime_error("cannot open the pseudo-terminal");
+    }
+    ~Descriptor() { ::close(fd_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// A pseudo-terminal that the program's own code has connected to, as it would to the reader.
+class ConnectedLine {
+public:
+    ConnectedLine() : master_(OpenMaster()), watch_(::open(::ptsname(master_.get()), O_RDONLY | O_NOCTTY | O_NONBLOCK))
+    {
+        PortName = ::ptsname(master_.get());
+        if (!OpenPort())
+            throw std::runtime_error("OpenPort failed on " + PortName);
+    }
+    ~ConnectedLine() { ClosePort(); }
+    ConnectedLine(const ConnectedLine&) = delete;
+    ConnectedLine& operator=(const ConnectedLine&) = delete;
+
+    // Puts one code on the line and returns once the port has queued all of it.
+    void SendCode() const
+    {
+        static constexpr unsigned char Code[] = {0x04, 0xA1, 0x3C, 0x7F, 0x22};
+        if (::write(master_.get(), Code, sizeof Code) != static_cast<ssize_t>(sizeof Code))
+            throw std::runtime_error("write to the pseudo-terminal failed");
+        // The terminal queues written bytes a moment later; the tick must find them there.
+        int queued = 0;
+        while (::ioctl(watch_.get(), FIONREAD, &queued) == 0 && queued < static_cast<int>(sizeof Code)) {
+        }
+    }
+
+private:
+    static int OpenMaster()
+    {
+        const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (fd >= 0 && (::grantpt(fd) != 0 || ::unlockpt(fd) != 0)) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    Descriptor master_;
+    // Opened before the port is, so its exclusive hold does not keep us from seeing the queue.
+    Descriptor watch_;
+};
+
+void BM_PollTick_CodeWaiting(benchmark::State& state)
+{
+    const ConnectedLine line;
+    for (auto _ : state) {
+        state.PauseTiming();
+        line.SendCode();
+        state.ResumeTiming();
+        const PollResult result = PollReceiver();
+        benchmark::DoNotOptimize(result);
+        if (!result.cardCode) {
+            state.SkipWithError("the tick found no code");
+            break;
+        }
+    }
+}
+
+void BM_PollTick_NothingWaiting(benchmark::State& state)
+{
+    const ConnectedLine line;
+    for (auto _ : state) {
+        const PollResult result = PollReceiver();
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_PollTick_CodeWaiting)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollTick_NothingWaiting)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Measures the real vorlin-desktop on a private X display (Xvfb) side by side with a bare Qt 6
+# window and prints one table: start-up, peak memory, idle CPU, code-to-screen latency and the
+# cost of one reception tick. How each figure is taken: bench/README.md.
+#
+# RUNS (default 5) runs per figure, each figure the median of them; CODES_PER_RUN (default 24)
+# codes per latency run, the latency percentiles over all codes of all runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+RUNS=${RUNS:-5}
+CODES_PER_RUN=${CODES_PER_RUN:-24}
+IDLE_SECONDS=10
+BUILD=build-bench
+
+scripts/install-deps.sh xvfb xdotool libbenchmark-dev libxcb1-dev libx11-dev > /dev/null
+echo "Building in $BUILD/ ..." >&2
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIN_BUILD_BENCH=ON \
+    -DVORLIN_BUILD_TESTS=OFF > /dev/null
+cmake --build "$BUILD" -j2 --target vorlin-desktop card-reader-sim bench-bare-window \
+    bench-instrumented-desktop bench-map-watcher bench-poll-tick > /dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorlin-bench.XXXXXX")
+started=()   # every process started here, stopped on the way out
+cleanup() {
+    exec 7>&- 2>/dev/null || true
+    local pid
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${started[@]}"; do wait_gone "$pid"; done
+    rm -rf "$work"
+}
+wait_gone() {
+    for _ in $(seq 200); do [ -e "/proc/$1" ] && [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" != Z ] || return 0; sleep 0.02; done
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# --- two private displays: X gives the keyboard focus to one window per display -----------------
+start_display() {  # sets new_display
+    local n=${1:-99}
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >> "$work/xvfb.log" 2>&1 &
+    started+=($!)
+    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+    new_display=":$n"
+}
+start_display
+export DISPLAY=$new_display
+start_display $((${DISPLAY#:} + 1))
+second_display=$new_display
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# --- the simulated reader and the programs, each beside its settings file ---------------------
+mkfifo "$work/sim.in"
+"$BUILD/card-reader-sim" --log < "$work/sim.in" > "$work/sim.out" 2> "$work/sim.err" &
+started+=($!)
+exec 7> "$work/sim.in"
+for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.05; done
+port=$(head -n 1 "$work/sim.out")
+cp "$BUILD/bench-bare-window" "$work/"
+for program in vorlin-desktop bench-instrumented-desktop; do
+    cp "$BUILD/$program" "$work/$program"
+    printf '[CONFIG]\nCOMPORT=%s\n' "$port" > "$work/$program.ini"
+done
+
+# Starts a program and waits for its window to be mapped; sets pid, startup_ms, window.
+launch() {  # TITLE PROGRAM OUTPUT
+    "$BUILD/bench-map-watcher" "$1" "$work/$2" > "$3" 2>> "$work/programs.err"
+    read -r pid startup_ms window < "$3"
+    started+=("$pid")
+}
+stop() { kill "$1" 2>/dev/null || true; wait_gone "$1"; }
+vm_hwm_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
+cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }  # utime + stime
+holds_port() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q -- "-> $port\$"; }
+
+# Presses "Połącz" (the button spans y 72..97 below the menu bar) and checks the port is open.
+connect() {  # PID WINDOW
+    local y
+    for y in 105 100 110 95 115; do
+        xdotool mousemove --window "$2" 130 "$y" click 1
+        for _ in $(seq 20); do holds_port "$1" && return 0; sleep 0.05; done
+    done
+    echo "could not connect $1 to $port" >&2
+    return 1
+}
+
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+percentile() { sort -g | awk -v p="$1" '{v[NR] = $1} END {r = int((p * NR + 99) / 100); if (r < 1) r = 1; print v[r]}'; }
+
+# --- start-up and memory: runs alternate between the two, after one unmeasured warm-up each -----
+echo "Start-up and memory ($RUNS runs each) ..." >&2
+for run in $(seq 0 "$RUNS"); do
+    for who in bare vorlin; do
+        if [ $who = bare ]; then launch "Bench Bare Window" bench-bare-window "$work/watch.out"
+        else launch "Vorlin Desktop" vorlin-desktop "$work/watch.out"; fi
+        sleep 1  # the first paint and whatever start-up finishes after the map
+        if [ "$run" -gt 0 ]; then
+            echo "$startup_ms" >> "$work/startup.$who"
+            echo "$(vm_hwm_kb "$pid")" >> "$work/hwm.$who"
+        fi
+        stop "$pid"
+    done
+done
+
+# --- idle CPU: all side by side, the same 10 s each run ------------------------------------------
+# Pressing "Połącz" leaves the card-code field with the keyboard focus and a blinking cursor, so
+# the connected program is also compared with a bare window whose line edit has the focus.
+echo "Idle CPU ($RUNS runs of ${IDLE_SECONDS} s) ..." >&2
+for run in $(seq "$RUNS"); do
+    launch "Bench Bare Window" bench-bare-window "$work/watch.out"; bare=$pid
+    # On a display of its own: pressing "Połącz" below takes the focus away from any other window.
+    DISPLAY=$second_display launch "Bench Bare Window" bench-bare-window "$work/watch.out"; focused=$pid
+    sleep 0.5  # a click before the window handles input is lost
+    DISPLAY=$second_display xdotool mousemove --window "$window" 100 20 click 1   # into its line edit
+    launch "Vorlin Desktop" vorlin-desktop "$work/watch.out"; connected=$pid
+    connect "$connected" "$window"
+    # Same executable, second copy: it is never connected (the port is held by the first one).
+    launch "Vorlin Desktop" vorlin-desktop "$work/watch.out"; idle=$pid
+    sleep 1
+    declare -A before=()
+    for p in $bare $focused $idle $connected; do before[$p]=$(cpu_ticks "$p"); done
+    sleep "$IDLE_SECONDS"
+    tick_ms=$((1000 / $(getconf CLK_TCK)))
+    for who in bare focused idle connected; do
+        p=${!who}
+        echo $((($(cpu_ticks "$p") - before[$p]) * tick_ms)) >> "$work/cpu.$who"
+    done
+    stop "$bare"; stop "$focused"; stop "$idle"; stop "$connected"
+done
+
+# --- code-to-screen latency ---------------------------------------------------------------------
+echo "Latency ($RUNS runs of $CODES_PER_RUN codes) ..." >&2
+: > "$work/latency"
+for run in $(seq "$RUNS"); do
+    launch "Vorlin Desktop" bench-instrumented-desktop "$work/screen.$run"
+    connect "$pid" "$window"
+    sleep 0.5
+    sent_before=$(wc -l < "$work/sim.out")
+    for _ in $(seq "$CODES_PER_RUN"); do
+        # Random moments, so that codes land at every phase of the 100 ms poll.
+        sleep "0.$(printf '%03d' $((150 + RANDOM % 300)))"
+        printf '%02X %02X %02X %02X %02X\n' $((RANDOM % 256)) $((RANDOM % 256)) $((RANDOM % 256)) \
+            $((RANDOM % 256)) $((RANDOM % 256)) >&7
+    done
+    sleep 0.5
+    stop "$pid"
+    # sim.out: "<time of last byte> <code>"; screen: "<time in the field> <code> " (after line 1).
+    tail -n +"$((sent_before + 1))" "$work/sim.out" > "$work/sent.$run"
+    awk 'NR == FNR {sent[$2" "$3" "$4" "$5" "$6] = $1; next}
+         FNR > 1 && ($2" "$3" "$4" "$5" "$6) in sent {k = $2" "$3" "$4" "$5" "$6; printf "%.3f\n", ($1 - sent[k]) * 1000; delete sent[k]}
+         END {for (k in sent) print "lost" > "/dev/stderr"}' \
+        "$work/sent.$run" "$work/screen.$run" >> "$work/latency" 2>> "$work/lost"
+done
+codes_seen=$(wc -l < "$work/latency")
+codes_lost=$(wc -l < "$work/lost" 2>/dev/null || echo 0)
+
+# --- one reception tick, in process --------------------------------------------------------------
+echo "Poll tick ..." >&2
+"$BUILD/bench-poll-tick" --benchmark_repetitions="$RUNS" --benchmark_report_aggregates_only=true \
+    > "$work/tick.txt" 2>> "$work/programs.err"
+tick() { awk -v n="BM_PollTick_$1_median" '$1 == n {print $2}' "$work/tick.txt"; }
+
+# --- the table -----------------------------------------------------------------------------------
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN {print (a <= b) ? "yes" : "NO"}'; }
+row() { printf '%-50s %14s %12s %6s  %-18s %s\n' "$@"; }
+
+su_v=$(median < "$work/startup.vorlin"); su_b=$(median < "$work/startup.bare")
+mem_v=$(awk '{printf "%.1f\n", $1 / 1024}' "$work/hwm.vorlin" | median)
+mem_b=$(awk '{printf "%.1f\n", $1 / 1024}' "$work/hwm.bare" | median)
+cpu_b=$(median < "$work/cpu.bare"); cpu_f=$(median < "$work/cpu.focused")
+cpu_i=$(median < "$work/cpu.idle"); cpu_c=$(median < "$work/cpu.connected")
+p50=$(percentile 50 < "$work/latency"); p99=$(percentile 99 < "$work/latency")
+cpu_note="(ms per ${IDLE_SECONDS} s)"
+
+echo
+echo "Vorlin Desktop benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, Xvfb; medians of $RUNS runs"
+row "figure" "vorlin-desktop" "reference" "ratio" "target" "met"
+row "start-up to window mapped (ms)" "$su_v" "$su_b" "$(ratio "$su_v" "$su_b")" "ratio <= 1.10" \
+    "$(at_most "$(ratio "$su_v" "$su_b")" 1.10)"
+row "peak resident memory, VmHWM (MiB)" "$mem_v" "$mem_b" "$(ratio "$mem_v" "$mem_b")" "ratio <= 1.10" \
+    "$(at_most "$(ratio "$mem_v" "$mem_b")" 1.10)"
+row "CPU idle, disconnected $cpu_note" "$cpu_i" "$cpu_b" "$(ratio "$cpu_i" "$cpu_b")" "about 0 (<= 10)" \
+    "$(at_most "$cpu_i" 10)"
+row "CPU idle, connected, no codes $cpu_note" "$cpu_c" "$cpu_b" "$(ratio "$cpu_c" "$cpu_b")" "about 0 (<= 10)" \
+    "$(at_most "$cpu_c" 10)"
+row "  reference: bare window, line edit focused" "" "$cpu_f" "" "" ""
+row "code-to-screen latency p50 (ms, $codes_seen codes)" "$p50" "-" "-" "about 50" ""
+row "code-to-screen latency p99 (ms)" "$p99" "-" "-" "<= 110" "$(at_most "$p99" 110)"
+row "code-to-screen latency max (ms)" "$(percentile 100 < "$work/latency")" "-" "-" "" ""
+row "codes sent but never shown" "$codes_lost" "-" "-" "0" "$(at_most "$codes_lost" 0)"
+row "poll tick, code waiting (us)" "$(tick CodeWaiting)" "-" "-" "" ""
+row "poll tick, nothing waiting (us)" "$(tick NothingWaiting)" "-" "-" "" ""
