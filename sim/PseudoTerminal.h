@@ -2,7 +2,7 @@
 
 // A pseudo-terminal whose device side stands in for the card reader's serial port.
 
-#include "FileDescriptor.h"
+#include "platform/UniqueFd.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +16,7 @@ public:
     const std::string& DevicePath() const { return devicePath_; }
 
     // The side we write the reader's bytes to.
-    int Master() const { return master_.get(); }
+    int Master() const { return master_.Get(); }
 
     // True while some program holds the device side exclusively, as the program under test does
     // while it is connected.
@@ -26,13 +26,13 @@ public:
     void DiscardUnread() const;
 
 private:
-    PseudoTerminal(FileDescriptor master, FileDescriptor device, std::string devicePath)
+    PseudoTerminal(UniqueFd master, UniqueFd device, std::string devicePath)
         : master_(std::move(master)), device_(std::move(device)), devicePath_(std::move(devicePath))
     {
     }
 
-    FileDescriptor master_;
+    UniqueFd master_;
     // Held open by us as well, so that the line does not hang up whenever the program disconnects.
-    FileDescriptor device_;
+    UniqueFd device_;
     std::string devicePath_;
 };

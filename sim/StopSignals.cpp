@@ -11,5 +11,5 @@ StopSignals::StopSignals()
     ::sigaddset(&stops, SIGTERM);
     ::sigaddset(&stops, SIGHUP);
     ::sigprocmask(SIG_BLOCK, &stops, nullptr);
-    fd_ = FileDescriptor(::signalfd(-1, &stops, SFD_CLOEXEC));
+    fd_ = UniqueFd(::signalfd(-1, &stops, SFD_CLOEXEC));
 }

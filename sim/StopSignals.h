@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileDescriptor.h"
+#include "platform/UniqueFd.h"
 
 // Turns Ctrl-C, kill and a closed terminal (SIGINT, SIGTERM, SIGHUP) into a descriptor that
 // becomes readable, so that the main loop can wait for input, a timer and a stop at once and
@@ -8,8 +8,8 @@
 class StopSignals {
 public:
     StopSignals();
-    int Descriptor() const { return fd_.get(); }
+    int Descriptor() const { return fd_.Get(); }
 
 private:
-    FileDescriptor fd_;
+    UniqueFd fd_;
 };
