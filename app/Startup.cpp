@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "platform/ErrorBox.h"
+#include "platform/FormAppearance.h"
 #include "settings/Unit2.h"
 
 #include <QApplication>
@@ -14,6 +15,10 @@ int RunVorlinDesktop(int& argc, char** argv)
         // The application's name captions its message boxes. It is not set as the display name,
         // which Qt would append to every window title.
         QApplication::setApplicationName(QStringLiteral("Vorlin Desktop"));
+        // A steady cursor: the card-code field is watched all day, and a blinking cursor would
+        // repaint the large field twice a second while nothing happens.
+        QApplication::setCursorFlashTime(0);
+        SubstituteFormFonts();
         const auto mainWindow = std::make_unique<TForm1>();
         Form1 = mainWindow.get();
         Form2 = new TForm2(Form1);  // hidden until "Ustawienia"; owned by the main window
