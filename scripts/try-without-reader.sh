@@ -9,8 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j2
+scripts/build.sh build
 
 sim_args=("$@")
 [ ${#sim_args[@]} -gt 0 ] || sim_args=(--every 1500 --random)
