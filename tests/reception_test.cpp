@@ -71,6 +71,13 @@ TEST_F(Reception, ShowsTheFirstFiveQueuedBytesAndDropsTheRest)
     EXPECT_FALSE(PollReceiver().cardCode) << "the other seven bytes must be gone";
 }
 
+TEST_F(Reception, PassesEveryByteValueThroughUnchanged)
+{
+    // XON, XOFF, ^C, CR and LF mean something to a terminal; on this line they are code bytes.
+    Arrive({0x11, 0x13, 0x03, 0x0D, 0x0A});
+    EXPECT_EQ(PollReceiver().cardCode, "11 13 03 0D 0A ");
+}
+
 TEST_F(Reception, DoesNothingWhileDisconnected)
 {
     ClosePort();
