@@ -2,7 +2,6 @@
 
 #include "app/Unit1.h"
 #include "platform/ErrorBox.h"
-#include "platform/FormAppearance.h"
 #include "settings/Unit2.h"
 
 #include <QApplication>
@@ -18,7 +17,6 @@ int RunVorlinDesktop(int& argc, char** argv)
         // A steady cursor: the card-code field is watched all day, and a blinking cursor would
         // repaint the large field twice a second while nothing happens.
         QApplication::setCursorFlashTime(0);
-        SubstituteFormFonts();
         const auto mainWindow = std::make_unique<TForm1>();
         Form1 = mainWindow.get();
         Form2 = new TForm2(Form1);  // hidden until "Ustawienia"; owned by the main window

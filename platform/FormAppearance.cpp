@@ -18,13 +18,3 @@ QFont WithFallback(QFont font, QFont::StyleHint hint)
     font.setStyleHint(hint);
     return font;
 }
-
-void SubstituteFormFonts()
-{
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                                QStringLiteral("Noto Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Lucida Console"),
-                               {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
-                                QStringLiteral("Noto Sans Mono")});
-}

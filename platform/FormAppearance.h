@@ -13,7 +13,3 @@ void CentreOnScreen(QWidget& window);
 // "Lucida Console", rarely exist on Linux, and without the hint a monospaced face can be replaced
 // by a proportional one.
 QFont WithFallback(QFont font, QFont::StyleHint hint);
-
-// Maps the faces that form files name to faces Linux commonly has. Call before any window is built:
-// it spares fontconfig a search for a stand-in while the windows are made.
-void SubstituteFormFonts();
