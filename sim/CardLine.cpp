@@ -1,6 +1,5 @@
 #include "CardLine.h"
 
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -45,26 +44,20 @@ ParsedLine ParseCardLine(std::string_view line)
         const std::optional<int> low = i + 1 < line.size() ? HexDigit(line[i + 1]) : std::nullopt;
         if (!low)
             return LineError{"each byte needs two hexadecimal digits (e.g. 04 A1 3C 7F 22)"};
-        if (count == CardCodeBytes)
-            return LineError{"more than " + std::to_string(CardCodeBytes) + " bytes"};
+        if (count == CardCodeLength)
+            return LineError{"more than " + std::to_string(CardCodeLength) + " bytes"};
         code[count++] = static_cast<std::uint8_t>(*high * 16 + *low);
         i += 2;
     }
-    if (count < CardCodeBytes)
-        return LineError{"only " + std::to_string(count) + " of " + std::to_string(CardCodeBytes)
+    if (count < CardCodeLength)
+        return LineError{"only " + std::to_string(count) + " of " + std::to_string(CardCodeLength)
                          + " bytes"};
     return code;
 }
 
 std::string CardText(const CardBytes& code)
 {
-    std::string text;
-    for (const std::uint8_t byte : code) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, "%02X", byte);
-        if (!text.empty())
-            text += ' ';
-        text += pair;
-    }
+    std::string text = FormatCardCode(code);
+    text.pop_back();
     return text;
 }

@@ -6,14 +6,15 @@
 // separate bytes but never split one, so "04 A1 3C 7F 22", "04A13C7F22" and "04a1 3c7f22" are the
 // same code. A blank line or one starting with '#' holds no code and is not an error.
 
+#include "link/CardCode.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 
-constexpr std::size_t CardCodeBytes = 5;
-using CardBytes = std::array<std::uint8_t, CardCodeBytes>;
+using CardBytes = std::array<std::uint8_t, CardCodeLength>;
 
 struct NoCode {};
 struct LineError {
