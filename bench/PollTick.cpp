@@ -5,6 +5,7 @@
 #include "link/PortState.h"
 #include "link/Receiver.h"
 #include "link/SerialConnection.h"
+#include "platform/UniqueFd.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -16,28 +17,16 @@
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd)
-    {
-        if (fd_ < 0)
-            throw std::runtime_error("cannot open the pseudo-terminal");
-    }
-    ~Descriptor() { ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // A pseudo-terminal that the program's own code has connected to, as it would to the reader.
 class ConnectedLine {
 public:
-    ConnectedLine() : master_(OpenMaster()), watch_(::open(::ptsname(master_.get()), O_RDONLY | O_NOCTTY | O_NONBLOCK))
+    ConnectedLine()
+        : master_(OpenMaster()),
+          watch_(::open(::ptsname(master_.Get()), O_RDONLY | O_NOCTTY | O_NONBLOCK))
     {
-        PortName = ::ptsname(master_.get());
+        if (!master_.Valid() || !watch_.Valid())
+            throw std::runtime_error("cannot open the pseudo-terminal");
+        PortName = ::ptsname(master_.Get());
         if (!OpenPort())
             throw std::runtime_error("OpenPort failed on " + PortName);
     }
@@ -49,28 +38,26 @@ public:
     void SendCode() const
     {
         static constexpr unsigned char Code[] = {0x04, 0xA1, 0x3C, 0x7F, 0x22};
-        if (::write(master_.get(), Code, sizeof Code) != static_cast<ssize_t>(sizeof Code))
+        if (::write(master_.Get(), Code, sizeof Code) != static_cast<ssize_t>(sizeof Code))
             throw std::runtime_error("write to the pseudo-terminal failed");
         // The terminal queues written bytes a moment later; the tick must find them there.
         int queued = 0;
-        while (::ioctl(watch_.get(), FIONREAD, &queued) == 0 && queued < static_cast<int>(sizeof Code)) {
+        while (::ioctl(watch_.Get(), FIONREAD, &queued) == 0 && queued < static_cast<int>(sizeof Code)) {
         }
     }
 
 private:
-    static int OpenMaster()
+    static UniqueFd OpenMaster()
     {
-        const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (fd >= 0 && (::grantpt(fd) != 0 || ::unlockpt(fd) != 0)) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
+        UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY));
+        if (master.Valid() && (::grantpt(master.Get()) != 0 || ::unlockpt(master.Get()) != 0))
+            master.Reset();
+        return master;
     }
 
-    Descriptor master_;
+    UniqueFd master_;
     // Opened before the port is, so its exclusive hold does not keep us from seeing the queue.
-    Descriptor watch_;
+    UniqueFd watch_;
 };
 
 void BM_PollTick_CodeWaiting(benchmark::State& state)
