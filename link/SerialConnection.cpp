@@ -18,14 +18,17 @@ constexpr LineSettings CardReaderLine{
 
 }  // namespace
 
-bool OpenPort()
+bool OpenPort(PortOpenFailure* failure)
 {
-    std::optional<SerialPort> port = SerialPort::Open(PortName);
+    std::optional<SerialPort> port = SerialPort::Open(PortName, failure);
     if (!port)
         return false;
     // A half-configured line could echo the reader's bytes back to it; such a port is not open.
-    if (!port->Configure(CardReaderLine))
+    if (!port->Configure(CardReaderLine)) {
+        if (failure)
+            *failure = LineNotConfigured(port->Path());
         return false;
+    }
     port->SetModemLines(/*dtr=*/false, /*rts=*/false);
     // The kernel's input queue is fixed (4 KB) and nothing waits on line events, so there are no
     // queue sizes or event masks to set.

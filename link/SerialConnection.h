@@ -2,7 +2,10 @@
 
 // Opens the port named by PortName with the card reader's fixed line settings, and closes it.
 
-// True when the port was opened and configured; otherwise nothing changes.
-bool OpenPort();
+#include "platform/PortOpenFailure.h"
+
+// True when the port was opened and configured; otherwise nothing changes and `failure`, when
+// given, says why.
+bool OpenPort(PortOpenFailure* failure = nullptr);
 
 void ClosePort();

@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -39,6 +40,13 @@ tcflag_t CharacterSize(int dataBits)
 
 bool DeviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
+std::nullopt_t Fail(PortOpenFailure* failure, const std::string& path, int error)
+{
+    if (failure)
+        *failure = ExplainPortError(path, error);
+    return std::nullopt;
+}
+
 }  // namespace
 
 SerialPort::~SerialPort() { Close(); }
@@ -48,32 +56,39 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept
     if (this != &other) {
         Close();
         fd_ = std::move(other.fd_);
+        path_ = std::move(other.path_);
     }
     return *this;
 }
 
-std::optional<SerialPort> SerialPort::Open(std::string_view portName)
+std::optional<SerialPort> SerialPort::Open(std::string_view portName, PortOpenFailure* failure)
 {
-    const std::string path = SerialDevicePath(portName);
+    std::string path = SerialDevicePath(portName);
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid())
-        return std::nullopt;
+        return Fail(failure, path, errno);
 
     // Only a terminal device is a port; a regular file or a FIFO would otherwise "connect" and
     // have its bytes shown as card codes.
     termios probe{};
     if (::tcgetattr(fd.Get(), &probe) != 0)
-        return std::nullopt;
+        return Fail(failure, path, errno);
 
-    // TIOCEXCL keeps other programs out but root passes it; the lock also stops a second copy of
-    // this program running as root. Without the lock we must not touch TIOCEXCL: it belongs to the
-    // device, and clearing it would open the port under its current holder.
+    // TIOCEXCL keeps other programs out but root passes it, so ask first: a port that someone
+    // already holds exclusively is busy for root too, and its flag is the holder's, not ours to
+    // clear at Close(). Kernels before 3.8 cannot tell; the lock below still stops our own copies.
+    int heldExclusively = 0;
+    if (::ioctl(fd.Get(), TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0)
+        return Fail(failure, path, EBUSY);
+    // The lock also stops a second copy of this program running as root. Without the lock we must
+    // not touch TIOCEXCL: it belongs to the device, and clearing it would open the port under its
+    // current holder.
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
-        return std::nullopt;
+        return Fail(failure, path, errno);
     if (::ioctl(fd.Get(), TIOCEXCL) != 0)
-        return std::nullopt;
+        return Fail(failure, path, errno);
 
-    return SerialPort(std::move(fd));
+    return SerialPort(std::move(fd), std::move(path));
 }
 
 bool SerialPort::Configure(const LineSettings& settings)
@@ -148,7 +163,28 @@ void SerialPort::Close() noexcept
     if (!fd_.Valid())
         return;
     // Exclusivity is a property of the device, not of our descriptor: hand it back before leaving.
-    (void)::ioctl(fd_.Get(), TIOCNXCL);
+    if (::ioctl(fd_.Get(), TIOCNXCL) != 0 && errno == EIO)
+        ReleaseHungUpExclusivity();
     (void)::flock(fd_.Get(), LOCK_UN);
     fd_.Reset();
+}
+
+// After a hang-up (TIOCVHANGUP, a modem hang-up) every ioctl on our descriptor fails with EIO, yet
+// the exclusive flag stays on the tty, which lives on for as long as anyone has it open (a
+// pseudo-terminal's for as long as its other side is open), and keeps every later open out with
+// EBUSY. A fresh descriptor on the same tty can still clear it. While our dead descriptor is open
+// the tty cannot be released, so the same device number is still the tty we locked, never a
+// successor that another program may hold. Opening a tty that is held exclusively needs
+// CAP_SYS_ADMIN; for anyone else this open fails with EBUSY, and the flag goes with the tty when
+// its last descriptor closes.
+void SerialPort::ReleaseHungUpExclusivity() noexcept
+{
+    struct stat ours{};
+    if (::fstat(fd_.Get(), &ours) != 0 || !S_ISCHR(ours.st_mode))
+        return;
+    const UniqueFd fresh(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    struct stat theirs{};
+    if (fresh.Valid() && ::fstat(fresh.Get(), &theirs) == 0 && S_ISCHR(theirs.st_mode)
+        && theirs.st_rdev == ours.st_rdev)
+        (void)::ioctl(fresh.Get(), TIOCNXCL);
 }

@@ -4,11 +4,13 @@
 // non-blocking so that neither opening a device that waits for a carrier nor reading ever holds up
 // the user interface.
 
+#include "platform/PortOpenFailure.h"
 #include "platform/UniqueFd.h"
 
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 enum class Parity { None, Odd, Even };
@@ -34,8 +36,11 @@ public:
 
     // Opens the port with the given name (see SerialDevicePath) for reading and writing, held
     // exclusively. Fails for anything that is not a terminal device and for a port that another
-    // program, or another copy of this one, already holds.
-    static std::optional<SerialPort> Open(std::string_view portName);
+    // program, or another copy of this one, already holds; `failure`, when given, then says why.
+    static std::optional<SerialPort> Open(std::string_view portName, PortOpenFailure* failure = nullptr);
+
+    // The device path it was opened by.
+    const std::string& Path() const noexcept { return path_; }
 
     bool IsOpen() const noexcept { return fd_.Valid(); }
 
@@ -56,7 +61,10 @@ public:
     void Close() noexcept;
 
 private:
-    explicit SerialPort(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
+    SerialPort(UniqueFd fd, std::string path) noexcept : fd_(std::move(fd)), path_(std::move(path)) {}
+
+    void ReleaseHungUpExclusivity() noexcept;
 
     UniqueFd fd_;
+    std::string path_;
 };

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -149,7 +150,14 @@ TEST_F(SerialConnection, OpensAgainAfterCloseWithTheSameLine)
     EXPECT_EQ(line.c_lflag & (ICANON | ECHO), 0u);
 }
 
-TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDevice)
+std::string OwnCommandName()
+{
+    std::string name;
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    return name;
+}
+
+TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDeviceAndSaysWhy)
 {
     const auto folder = std::filesystem::temp_directory_path() / ("vorlin-ports-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -161,20 +169,29 @@ TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDevice)
     PseudoTerminal heldElsewhere;
     const auto other = SerialPort::Open(heldElsewhere.DevicePath());
     ASSERT_TRUE(other.has_value());
+    // The holder is named even when it is this very process, as /proc shows it.
+    const std::string holder = "zajęty przez program " + OwnCommandName() + " (PID " + std::to_string(::getpid()) + ")";
 
-    const std::string names[] = {
-        "",
-        folder / "missing",
-        folder,
-        regularFile,
-        "/dev/null",
-        fifo,
-        heldElsewhere.DevicePath(),
+    const struct {
+        std::string name;
+        PortOpenProblem problem;
+        std::string reason;
+    } cases[] = {
+        {"", PortOpenProblem::Missing, "Nie podano nazwy portu"},
+        {folder / "missing", PortOpenProblem::Missing, "Urządzenie " + (folder / "missing").string() + " nie istnieje"},
+        {folder, PortOpenProblem::NotASerialDevice, folder.string() + " nie jest portem szeregowym"},
+        {regularFile, PortOpenProblem::NotASerialDevice, regularFile.string() + " nie jest portem szeregowym"},
+        {"/dev/null", PortOpenProblem::NotASerialDevice, "/dev/null nie jest portem szeregowym"},
+        {fifo, PortOpenProblem::NotASerialDevice, fifo.string() + " nie jest portem szeregowym"},
+        {heldElsewhere.DevicePath(), PortOpenProblem::Busy, "Port " + heldElsewhere.DevicePath() + " jest " + holder},
     };
-    for (const std::string& name : names) {
-        PortName = name;
-        EXPECT_FALSE(OpenPort()) << '"' << name << '"';
-        EXPECT_FALSE(PortOpen) << '"' << name << '"';
+    for (const auto& c : cases) {
+        PortName = c.name;
+        PortOpenFailure failure;
+        EXPECT_FALSE(OpenPort(&failure)) << '"' << c.name << '"';
+        EXPECT_FALSE(PortOpen) << '"' << c.name << '"';
+        EXPECT_EQ(failure.problem, c.problem) << '"' << c.name << '"';
+        EXPECT_EQ(failure.reason, c.reason) << '"' << c.name << '"';
     }
     std::filesystem::remove_all(folder);
 }
@@ -185,8 +202,71 @@ TEST_F(SerialConnection, RefusesADeviceWithoutPermission)
         GTEST_SKIP() << "root may open any device";
     ASSERT_EQ(::fchmod(reader.DeviceFd(), 0), 0);
     PortName = reader.DevicePath();
-    EXPECT_FALSE(OpenPort());
+    PortOpenFailure failure;
+    EXPECT_FALSE(OpenPort(&failure));
     EXPECT_FALSE(PortOpen);
+    EXPECT_EQ(failure.problem, PortOpenProblem::NoPermission);
+    EXPECT_EQ(failure.reason, "Brak uprawnień do " + reader.DevicePath());
+}
+
+TEST_F(SerialConnection, NamesTheGroupThatWouldGrantAccess)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the device to another group needs root";
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr)
+        GTEST_SKIP() << "no dialout group";
+    ASSERT_EQ(::fchown(reader.DeviceFd(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::fchmod(reader.DeviceFd(), 0660), 0);
+
+    // A user outside the group, as a new Debian user is.
+    ASSERT_EQ(::seteuid(65534), 0);
+    PortName = reader.DevicePath();
+    PortOpenFailure failure;
+    const bool opened = OpenPort(&failure);
+    ASSERT_EQ(::seteuid(0), 0);
+
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(failure.problem, PortOpenProblem::NoPermission);
+    EXPECT_EQ(failure.reason, "Brak uprawnień do " + reader.DevicePath() + ": użytkownik nie należy do grupy dialout");
+}
+
+TEST_F(SerialConnection, LeavesAnotherHoldersExclusiveLockAloneEvenAsRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root passes another holder's TIOCEXCL";
+    ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCEXCL), 0);
+
+    PortName = reader.DevicePath();
+    PortOpenFailure failure;
+    EXPECT_FALSE(OpenPort(&failure));
+    EXPECT_FALSE(PortOpen);
+    EXPECT_EQ(failure.problem, PortOpenProblem::Busy);
+    ClosePort();
+
+    int exclusive = 0;
+    ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1) << "the other holder's lock is untouched";
+}
+
+TEST_F(SerialConnection, CanBeOpenedAgainAfterTheLineWasHungUp)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "hanging up a terminal line needs root";
+    PortName = reader.DevicePath();
+    ASSERT_TRUE(OpenPort());
+
+    ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCVHANGUP), 0);
+    ASSERT_FALSE(PortHandle.QueuedBytes().has_value()) << "the hang-up shows as a device gone";
+    ClosePort();
+
+    // The test's own descriptor was hung up too; look at the line through a fresh one.
+    const UniqueFd fresh(::open(PortName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    ASSERT_TRUE(fresh.Valid());
+    int exclusive = 1;
+    ASSERT_EQ(::ioctl(fresh.Get(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0) << "a user's open would fail with EBUSY";
+    EXPECT_TRUE(OpenPort()) << "the next Połącz";
 }
 
 TEST(SerialDeviceName, WindowsPortNamesStandForTheBuiltInPorts)

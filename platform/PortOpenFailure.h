@@ -1,0 +1,28 @@
+#pragma once
+
+// Why a serial port could not be opened, told so that the user knows what to do about it.
+
+#include <string>
+
+enum class PortOpenProblem {
+    Missing,            // no such device, or no name at all
+    NoPermission,       // the user may not open it
+    Busy,               // another program holds it
+    NotASerialDevice,   // a file, a folder, a FIFO, /dev/null ...
+    LineNotConfigured,  // opened, but the driver refused the line settings
+    Other,
+};
+
+struct PortOpenFailure {
+    PortOpenProblem problem = PortOpenProblem::Other;
+    // One sentence in the interface's language that names the device, e.g. "Brak uprawnień do
+    // /dev/ttyUSB0: użytkownik nie należy do grupy dialout".
+    std::string reason;
+};
+
+// Explains an error (an errno value) met while opening or taking the device at `path`, looking at
+// the device for what errno alone cannot say: the group that would grant access, the program that
+// holds it.
+PortOpenFailure ExplainPortError(const std::string& path, int error);
+
+PortOpenFailure LineNotConfigured(const std::string& path);
