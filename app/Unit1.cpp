@@ -10,6 +10,7 @@
 
 #include <QShowEvent>
 #include <QTimer>
+#include <iostream>
 
 TForm1* Form1 = nullptr;
 
@@ -65,14 +66,18 @@ void TForm1::SpeedButton1Click()
 
 void TForm1::Connect()
 {
-    if (!OpenPort()) {
-        StatusBar1->SetPanelText(StatusPanel, QStringLiteral("Nie można otworzyć portu !"));
+    PortOpenFailure failure;
+    if (!OpenPort(&failure)) {
+        // The status text stays short; the reason waits in its tooltip, and in the log of
+        // whoever started the program, for someone who looks for it.
+        ShowStatus(QStringLiteral("Nie można otworzyć portu !"), QString::fromStdString(failure.reason));
+        std::cerr << "vorlin-desktop: " << failure.reason << '\n';
         return;
     }
     SetConnectCaption(QStringLiteral("Rozłącz"));
     Ustawienia1->setEnabled(false);
     Timer1->start();
-    StatusBar1->SetPanelText(StatusPanel, QStringLiteral("Połączono"));
+    ShowStatus(QStringLiteral("Połączono"));
 }
 
 void TForm1::Disconnect()
@@ -80,7 +85,13 @@ void TForm1::Disconnect()
     SetConnectCaption(QStringLiteral("Połącz"));
     Ustawienia1->setEnabled(true);
     ClosePort();
-    StatusBar1->SetPanelText(StatusPanel, QStringLiteral("Rozłączono"));
+    ShowStatus(QStringLiteral("Rozłączono"));
+}
+
+void TForm1::ShowStatus(const QString& status, const QString& reason)
+{
+    StatusBar1->SetPanelText(StatusPanel, status);
+    StatusBar1->SetPanelToolTip(StatusPanel, reason);
 }
 
 void TForm1::SetConnectCaption(const QString& caption)

@@ -29,6 +29,7 @@ private:
     void Connect();
     void Disconnect();
     void SetConnectCaption(const QString& caption);
+    void ShowStatus(const QString& status, const QString& reason = {});
 };
 
 extern TForm1* Form1;

@@ -1,25 +1,80 @@
 #include "platform/PanelStatusBar.h"
 
 #include <QLabel>
+#include <QResizeEvent>
+
+namespace {
+
+// Asks for room for its whole text but settles for less, showing then the text's two ends: the
+// end of a device path tells adapters apart, its start says where it lives.
+class ElidingLabel : public QLabel {
+public:
+    explicit ElidingLabel(QWidget* parent) : QLabel(parent) {}
+
+    void SetWholeText(const QString& text)
+    {
+        wholeText_ = text;
+        setToolTip(text);
+        setAccessibleName(text);
+        updateGeometry();
+        Elide();
+    }
+
+    const QString& WholeText() const { return wholeText_; }
+
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().horizontalAdvance(wholeText_) + margins.left() + margins.right() + 2 * margin(),
+                QLabel::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide() { setText(fontMetrics().elidedText(wholeText_, Qt::ElideMiddle, contentsRect().width() - 2 * margin())); }
+
+    QString wholeText_;
+};
+
+}  // namespace
 
 PanelStatusBar::PanelStatusBar(QWidget* parent) : QStatusBar(parent) {}
 
 void PanelStatusBar::AddPanel(int minimumWidth, bool fill)
 {
-    auto* panel = new QLabel(this);
+    QLabel* panel = fill ? new QLabel(this) : new ElidingLabel(this);
     panel->setMinimumWidth(minimumWidth);
-    // A panel grows to show its whole text, so that a long device path is never cut.
-    panel->setSizePolicy(fill ? QSizePolicy::Ignored : QSizePolicy::Minimum, QSizePolicy::Preferred);
+    // The filling panel never gives up any of its text; the others yield to it.
+    panel->setSizePolicy(fill ? QSizePolicy::Minimum : QSizePolicy::Preferred, QSizePolicy::Preferred);
     addWidget(panel, fill ? 1 : 0);
     panels_.push_back(panel);
 }
 
 void PanelStatusBar::SetPanelText(int index, const QString& text)
 {
-    panels_.at(static_cast<std::size_t>(index))->setText(text);
+    if (auto* eliding = dynamic_cast<ElidingLabel*>(Panel(index)))
+        eliding->SetWholeText(text);
+    else
+        Panel(index)->setText(text);
 }
 
 QString PanelStatusBar::PanelText(int index) const
 {
-    return panels_.at(static_cast<std::size_t>(index))->text();
+    if (const auto* eliding = dynamic_cast<const ElidingLabel*>(Panel(index)))
+        return eliding->WholeText();
+    return Panel(index)->text();
 }
+
+void PanelStatusBar::SetPanelToolTip(int index, const QString& toolTip)
+{
+    Panel(index)->setToolTip(toolTip);
+    Panel(index)->setAccessibleDescription(toolTip);
+}
+
+QLabel* PanelStatusBar::Panel(int index) const { return panels_.at(static_cast<std::size_t>(index)); }

@@ -5,8 +5,10 @@
 
 class QLabel;
 
-// A status bar divided into text panels, each at least its given width; the last panel added with
-// `fill` takes what the others leave.
+// A status bar divided into text panels. The last panel added with `fill` takes what the others
+// leave and always shows its whole text; every other panel is at least its given width, grows to
+// show its text where there is room, and elides a longer text in the middle, with the whole text
+// as its tooltip.
 class PanelStatusBar : public QStatusBar {
     Q_OBJECT
 
@@ -15,7 +17,12 @@ public:
 
     void AddPanel(int minimumWidth, bool fill = false);
     void SetPanelText(int index, const QString& text);
+    // The whole text, however much of it the panel shows.
     QString PanelText(int index) const;
+    // Also the panel's accessible description, so that a screen reader finds what a mouse finds.
+    void SetPanelToolTip(int index, const QString& toolTip);
+
+    QLabel* Panel(int index) const;
 
 private:
     std::vector<QLabel*> panels_;  // owned by the bar

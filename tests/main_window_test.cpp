@@ -113,10 +113,50 @@ TEST_F(MainWindow, ShowsALongDevicePathWhole)
 TEST_F(MainWindow, ReportsAPortThatCannotBeOpened)
 {
     PortName = "/dev/vorlin-no-such-port";
+    ::testing::internal::CaptureStderr();
     Toggle();
+    const std::string logged = ::testing::internal::GetCapturedStderr();
     EXPECT_SEEN(Look(), "Połącz", "P&ołącz", true, FailedOpen);
     EXPECT_FALSE(window->Timer1->isActive());
     EXPECT_FALSE(PortOpen);
+
+    // Why, for whoever looks: the panel's tooltip, what a screen reader reads, one line of log.
+    const QString reason = QStringLiteral("Urządzenie /dev/vorlin-no-such-port nie istnieje");
+    const QLabel* status = window->StatusBar1->Panel(1);
+    EXPECT_EQ(status->toolTip(), reason);
+    EXPECT_EQ(status->accessibleDescription(), reason);
+    EXPECT_EQ(logged, "vorlin-desktop: " + reason.toStdString() + "\n");
+
+    // A reason belongs to the failure it explains.
+    PseudoTerminal reader;
+    PortName = reader.DevicePath();
+    Toggle();
+    EXPECT_EQ(Look().status, "Połączono");
+    EXPECT_EQ(status->toolTip(), "");
+    EXPECT_EQ(status->accessibleDescription(), "");
+}
+
+TEST_F(MainWindow, ALongPortNameNeverHidesTheStatus)
+{
+    const QString longName = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    PortName = longName.toStdString();
+    window->FormCreate();
+    window->show();
+    Toggle();
+    ASSERT_EQ(Look().status, FailedOpen);
+    QTest::qWait(0);
+
+    const QLabel* port = window->StatusBar1->Panel(0);
+    const QLabel* status = window->StatusBar1->Panel(1);
+    EXPECT_GE(status->contentsRect().width(), status->fontMetrics().horizontalAdvance(FailedOpen));
+    EXPECT_LE(status->geometry().right(), window->StatusBar1->contentsRect().right());
+    EXPECT_GE(port->width(), 50);
+    EXPECT_NE(port->text(), longName);
+    EXPECT_TRUE(port->text().startsWith("/dev/")) << port->text().toStdString();
+    EXPECT_TRUE(port->text().contains(QChar(0x2026))) << port->text().toStdString();
+    EXPECT_TRUE(port->text().endsWith("port0")) << port->text().toStdString();
+    EXPECT_EQ(port->toolTip(), longName);
+    EXPECT_EQ(window->StatusBar1->PanelText(0), longName);
 }
 
 TEST_F(MainWindow, ConnectsShowsCodesAndDisconnects)
