@@ -57,6 +57,7 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::SpeedButton1Click()
 {
     RunHandler([this] {
+        awaitingReader_ = false;
         if (PortOpen)
             Disconnect();
         else
@@ -74,6 +75,11 @@ void TForm1::Connect()
         std::cerr << "vorlin-desktop: " << failure.reason << '\n';
         return;
     }
+    ShowConnected();
+}
+
+void TForm1::ShowConnected()
+{
     SetConnectCaption(QStringLiteral("Rozłącz"));
     Ustawienia1->setEnabled(false);
     Timer1->start();
@@ -103,18 +109,39 @@ void TForm1::SetConnectCaption(const QString& caption)
 void TForm1::Timer1Timer()
 {
     RunHandler([this] {
+        if (awaitingReader_) {
+            ReconnectIfReaderIsBack();
+            return;
+        }
         const PollResult poll = PollReceiver();
         if (poll.cardCode)
             Edit3->setText(QString::fromStdString(*poll.cardCode));
         // A vanished device is let go at once, so that its name is free when it comes back.
-        if (poll.deviceGone)
+        if (poll.deviceGone) {
             Disconnect();
+            awaitingReader_ = true;
+            ticksAwaiting_ = 0;
+        }
     });
+}
+
+void TForm1::ReconnectIfReaderIsBack()
+{
+    // Once a second is soon enough for a reader being plugged back in, and a name that is not
+    // there yet costs one stat(). An open that still fails (udev not done with the device's
+    // permissions yet) is tried again quietly: the user did not ask for it.
+    if (++ticksAwaiting_ % 10 != 0 || !PortPresent())
+        return;
+    if (OpenPort()) {
+        awaitingReader_ = false;
+        ShowConnected();
+    }
 }
 
 void TForm1::Ustawienia1Click()
 {
     RunHandler([this] {
+        awaitingReader_ = false;
         Form2->ShowModal();
         StatusBar1->SetPanelText(PortPanel, PortNameText());
     });

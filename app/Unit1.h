@@ -27,9 +27,16 @@ protected:
 
 private:
     void Connect();
+    void ShowConnected();
     void Disconnect();
+    void ReconnectIfReaderIsBack();
     void SetConnectCaption(const QString& caption);
     void ShowStatus(const QString& status, const QString& reason = {});
+
+    // Set when the reader vanished while connected: the ticks then watch for its name to come
+    // back, until the user takes over (Połącz/Rozłącz or Ustawienia).
+    bool awaitingReader_ = false;
+    int ticksAwaiting_ = 0;
 };
 
 extern TForm1* Form1;

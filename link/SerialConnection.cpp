@@ -1,6 +1,9 @@
 #include "link/SerialConnection.h"
 
 #include "link/PortState.h"
+#include "platform/SerialDeviceName.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,4 +45,10 @@ void ClosePort()
 {
     PortOpen = false;
     PortHandle.Close();
+}
+
+bool PortPresent()
+{
+    struct stat device{};
+    return ::stat(SerialDevicePath(PortName).c_str(), &device) == 0;
 }

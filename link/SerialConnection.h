@@ -9,3 +9,6 @@
 bool OpenPort(PortOpenFailure* failure = nullptr);
 
 void ClosePort();
+
+// True when PortName names something that exists at this moment; a cheap look that opens nothing.
+bool PortPresent();

@@ -10,9 +10,13 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -202,6 +206,91 @@ TEST_F(MainWindow, LetsGoOfAReaderThatDisappearsAndConnectsWhenItIsBack)
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
     pluggedBackIn.Send({1, 2, 3, 4, 5});
     EXPECT_TRUE(CodeShows("01 02 03 04 05 "));
+}
+
+// A port name that the test can point at one pseudo-terminal after another, as a by-id link
+// follows a reader from one plug-in to the next.
+class ReaderLink {
+public:
+    ReaderLink() { std::filesystem::create_directories(folder_); }
+    ~ReaderLink() { std::filesystem::remove_all(folder_); }
+
+    std::string Name() const { return folder_ / "reader"; }
+    void PointAt(const PseudoTerminal& reader)
+    {
+        std::filesystem::remove(Name());
+        std::filesystem::create_symlink(reader.DevicePath(), Name());
+    }
+
+private:
+    std::filesystem::path folder_ =
+        std::filesystem::temp_directory_path() / ("vorlin-link-" + std::to_string(::getpid()));
+};
+
+TEST_F(MainWindow, ConnectsByItselfWhenAVanishedReaderComesBack)
+{
+    ReaderLink link;
+    auto first = std::make_unique<PseudoTerminal>();
+    link.PointAt(*first);
+    PortName = link.Name();
+    Toggle();
+    ASSERT_TRUE(PortOpen);
+
+    first->Vanish();
+    window->Timer1Timer();
+    EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
+    first.reset();
+    for (int tick = 0; tick < 30; ++tick)
+        window->Timer1Timer();
+    EXPECT_FALSE(PortOpen) << "nothing is there yet";
+
+    PseudoTerminal second;
+    link.PointAt(second);
+    for (int tick = 0; tick < 10 && !PortOpen; ++tick)
+        window->Timer1Timer();
+    EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
+    second.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    EXPECT_TRUE(CodeShows("04 A1 3C 7F 22 "));
+}
+
+TEST_F(MainWindow, LeavesReconnectingToTheUserOnceTheyAct)
+{
+    ReaderLink link;
+    const std::pair<const char*, std::function<void()>> takeovers[] = {
+        {"Rozłącz", [&] { Toggle(); }},
+        {"Połącz while the reader is away", [&] {
+             ASSERT_FALSE(PortOpen);
+             Toggle();
+         }},
+        {"Ustawienia", [&] {
+             ASSERT_FALSE(PortOpen);
+             Form2 = new TForm2(window.get());
+             QTimer::singleShot(0, [] { Form2->reject(); });
+             window->Ustawienia1->trigger();
+             Form2 = nullptr;
+         }},
+    };
+    for (const auto& [what, takeOver] : takeovers) {
+        auto first = std::make_unique<PseudoTerminal>();
+        link.PointAt(*first);
+        PortName = link.Name();
+        Toggle();
+        ASSERT_TRUE(PortOpen) << what;
+        if (std::string(what) != "Rozłącz") {
+            first->Vanish();
+            window->Timer1Timer();
+            ASSERT_FALSE(PortOpen) << what;
+        }
+        takeOver();
+        first.reset();
+
+        PseudoTerminal second;
+        link.PointAt(second);
+        for (int tick = 0; tick < 30; ++tick)
+            window->Timer1Timer();
+        EXPECT_FALSE(PortOpen) << what;
+        EXPECT_EQ(Look().button, "Połącz") << what;
+    }
 }
 
 TEST_F(MainWindow, KoniecClosesTheWindowEvenWhileConnected)
