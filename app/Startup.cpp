@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "platform/ErrorBox.h"
+#include "platform/StopSignalWatcher.h"
 #include "settings/Unit2.h"
 
 #include <QApplication>
@@ -21,6 +22,9 @@ int RunVorlinDesktop(int& argc, char** argv)
         Form1 = mainWindow.get();
         Form2 = new TForm2(Form1);  // hidden until "Ustawienia"; owned by the main window
         Form1->show();
+        // A logout or a shutdown sends SIGTERM. Leaving through Koniec's path ends the program
+        // normally, so the port is let go (TIOCNXCL) instead of staying locked for the next start.
+        const StopSignalWatcher stopSignals(EndOnStopSignal);
         QApplication::exec();
     } catch (...) {
         ShowCurrentError();
@@ -28,4 +32,12 @@ int RunVorlinDesktop(int& argc, char** argv)
     Form2 = nullptr;
     Form1 = nullptr;
     return 0;
+}
+
+void EndOnStopSignal()
+{
+    if (Form1)
+        Form1->Koniec1Click();
+    // Closing the main window does not end a modal dialog's or message box's own loop.
+    QCoreApplication::quit();
 }

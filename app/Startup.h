@@ -2,3 +2,7 @@
 
 // Brings the program up, runs it until the main window closes, and returns the exit code (always 0).
 int RunVorlinDesktop(int& argc, char** argv);
+
+// What SIGTERM, SIGINT and SIGHUP do while the program runs: end it as Plik → Koniec does, also
+// from inside the settings dialog or an error box.
+void EndOnStopSignal();
