@@ -37,7 +37,14 @@ protected:
     }
 
 private:
-    void Elide() { setText(fontMetrics().elidedText(wholeText_, Qt::ElideMiddle, contentsRect().width() - 2 * margin())); }
+    void Elide()
+    {
+        // Measured as sizeHint() measures: elidedText() alone can cut a text that has exactly the
+        // room it asked for.
+        const int room = contentsRect().width() - 2 * margin();
+        const bool fits = fontMetrics().horizontalAdvance(wholeText_) <= room;
+        setText(fits ? wholeText_ : fontMetrics().elidedText(wholeText_, Qt::ElideMiddle, room));
+    }
 
     QString wholeText_;
 };

@@ -112,6 +112,7 @@ TEST_F(MainWindow, ShowsALongDevicePathWhole)
     const auto* panel = window->StatusBar1->findChildren<QLabel*>().value(0);
     ASSERT_NE(panel, nullptr);
     EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance("/dev/ttyUSB0"));
+    EXPECT_EQ(panel->text(), "/dev/ttyUSB0") << "shown whole where there is room, not elided";
 }
 
 TEST_F(MainWindow, ReportsAPortThatCannotBeOpened)
