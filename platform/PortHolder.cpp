@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -47,11 +48,16 @@ std::optional<PortHolder> FindPortHolder(const std::string& path)
     if (::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
         return std::nullopt;
 
+    std::optional<PortHolder> ourselves;
     std::error_code error;
     for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
         const std::optional<pid_t> pid = ProcessId(entry->path());
-        if (pid && HasDeviceOpen(entry->path(), device.st_rdev))
-            return PortHolder{.pid = *pid, .program = CommandName(entry->path())};
+        if (!pid || !HasDeviceOpen(entry->path(), device.st_rdev))
+            continue;
+        PortHolder holder{.pid = *pid, .program = CommandName(entry->path())};
+        if (*pid != ::getpid())
+            return holder;
+        ourselves = std::move(holder);
     }
-    return std::nullopt;
+    return ourselves;
 }

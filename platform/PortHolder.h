@@ -12,6 +12,6 @@ struct PortHolder {
     std::string program;  // the process's command name
 };
 
-// The first process (this one included) with a descriptor on the character device at `path`,
-// whatever name it opened it by.
+// A process with a descriptor on the character device at `path`, whatever name it opened it by:
+// another process when there is one, else this one when it has the device open itself.
 std::optional<PortHolder> FindPortHolder(const std::string& path);

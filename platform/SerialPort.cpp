@@ -65,28 +65,33 @@ std::optional<SerialPort> SerialPort::Open(std::string_view portName, PortOpenFa
 {
     std::string path = SerialDevicePath(portName);
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    // Let go first: explaining a busy port looks for the holder, and that is not us.
+    const auto fail = [&](int error) {
+        fd.Reset();
+        return Fail(failure, path, error);
+    };
     if (!fd.Valid())
-        return Fail(failure, path, errno);
+        return fail(errno);
 
     // Only a terminal device is a port; a regular file or a FIFO would otherwise "connect" and
     // have its bytes shown as card codes.
     termios probe{};
     if (::tcgetattr(fd.Get(), &probe) != 0)
-        return Fail(failure, path, errno);
+        return fail(errno);
 
     // TIOCEXCL keeps other programs out but root passes it, so ask first: a port that someone
     // already holds exclusively is busy for root too, and its flag is the holder's, not ours to
     // clear at Close(). Kernels before 3.8 cannot tell; the lock below still stops our own copies.
     int heldExclusively = 0;
     if (::ioctl(fd.Get(), TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0)
-        return Fail(failure, path, EBUSY);
+        return fail(EBUSY);
     // The lock also stops a second copy of this program running as root. Without the lock we must
     // not touch TIOCEXCL: it belongs to the device, and clearing it would open the port under its
     // current holder.
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
-        return Fail(failure, path, errno);
+        return fail(errno);
     if (::ioctl(fd.Get(), TIOCEXCL) != 0)
-        return Fail(failure, path, errno);
+        return fail(errno);
 
     return SerialPort(std::move(fd), std::move(path));
 }
