@@ -19,7 +19,8 @@ int RunVorlinDesktop(int& argc, char** argv)
         QApplication::setCursorFlashTime(0);
         const auto mainWindow = std::make_unique<TForm1>();
         Form1 = mainWindow.get();
-        Form2 = new TForm2(Form1);  // hidden until "Ustawienia"; owned by the main window
+        // hidden until "Ustawienia"; owned by the main window
+        Form2 = new TForm2(Form1->SettingsFile(), Form1);
         Form1->show();
         QApplication::exec();
     } catch (...) {

@@ -23,3 +23,13 @@ QString PanelStatusBar::PanelText(int index) const
 {
     return panels_.at(static_cast<std::size_t>(index))->text();
 }
+
+void PanelStatusBar::SetPanelToolTip(int index, const QString& text)
+{
+    panels_.at(static_cast<std::size_t>(index))->setToolTip(text);
+}
+
+QString PanelStatusBar::PanelToolTip(int index) const
+{
+    return panels_.at(static_cast<std::size_t>(index))->toolTip();
+}

@@ -16,6 +16,8 @@ public:
     void AddPanel(int minimumWidth, bool fill = false);
     void SetPanelText(int index, const QString& text);
     QString PanelText(int index) const;
+    void SetPanelToolTip(int index, const QString& text);
+    QString PanelToolTip(int index) const;
 
 private:
     std::vector<QLabel*> panels_;  // owned by the bar

@@ -179,7 +179,7 @@ TEST_F(MainWindow, KoniecClosesTheWindowEvenWhileConnected)
 TEST_F(MainWindow, ReadsTheRememberedPortAtCreation)
 {
     PortName = "/dev/ttyACM3";
-    SaveSettings();
+    SaveSettings(SettingsFilePath());
     PortName = "COM4";
 
     TForm1 restarted;
