@@ -234,6 +234,14 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=COM1\n");
     EXPECT_EQ(PortName, "/dev/ttyUSB2") << "the new name holds for this run";
     EXPECT_EQ(Form1->StatusBar1->PanelText(0), "/dev/ttyUSB2");
+    UseDialog([] {
+        EXPECT_EQ(Form2->ComboBox1->currentText(), "/dev/ttyUSB2");
+        Click(Form2->SpeedButton2);
+    });
+
+    // The next start goes back to the port in the file.
+    TForm1 restarted;
+    EXPECT_EQ(PortName, "COM1");
 }
 
 // A settings file that is there but cannot be read leaves the window as if there were none; the
