@@ -83,7 +83,8 @@ bool CleanValue(std::string_view value)
     if (HasAny(value, LineBreaks) || value.size() > profile::MaxValueLength) {
         return false;
     }
-    if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || value.back() == '\x1A')) {
+    if (!value.empty() &&
+        (IsBlank(value.front()) || IsBlank(value.back()) || value.back() == '\x1A')) {
         return false;
     }
     const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&

@@ -25,7 +25,9 @@ WriteError::WriteError(const std::filesystem::path& file, std::string reason)
 
 namespace {
 
-constexpr std::string_view TooLarge = "The file is larger than 1 MiB, the most a settings file may hold.";
+static_assert(MaxFileSize == 1024 * 1024, "the reasons below name the limit");
+constexpr std::string_view TooLarge =
+    "The file is larger than 1 MiB, the most a settings file may hold.";
 
 std::string SystemText(int error)
 {
