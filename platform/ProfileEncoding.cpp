@@ -46,7 +46,7 @@ std::optional<std::uint32_t> NextCode(std::string_view text, std::size_t& pos)
         ++pos;
         return lead;
     }
-    // Sequence length, the lead byte's payload bits, and the smallest code of that length.
+    // What the lead byte of each sequence length looks like, and the smallest code that needs it.
     struct Form {
         unsigned char mask;
         unsigned char pattern;
