@@ -20,7 +20,8 @@ int RunVorlinDesktop(int& argc, char** argv)
         QApplication::setCursorFlashTime(0);
         const auto mainWindow = std::make_unique<TForm1>();
         Form1 = mainWindow.get();
-        Form2 = new TForm2(Form1);  // hidden until "Ustawienia"; owned by the main window
+        // hidden until "Ustawienia"; owned by the main window
+        Form2 = new TForm2(Form1->SettingsFile(), Form1);
         Form1->show();
         // A logout or a shutdown sends SIGTERM. Leaving through Koniec's path ends the program
         // normally, so the port is let go (TIOCNXCL) instead of staying locked for the next start.

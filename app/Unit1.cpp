@@ -23,7 +23,8 @@ QString PortNameText() { return QString::fromStdString(PortName); }
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), Timer1(new QTimer(this))
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), Timer1(new QTimer(this)), settingsFile_(SettingsFilePath())
 {
     setupUi(this);
 
@@ -43,8 +44,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), Timer1(new QTimer(this))
 
 void TForm1::FormCreate()
 {
-    LoadSettings();
+    const std::string unreadable = LoadSettings(settingsFile_);
     StatusBar1->SetPanelText(PortPanel, PortNameText());
+    // The window stays as without a file; the reason is there for whoever looks for it.
+    if (!unreadable.empty()) {
+        std::cerr << "vorlin-desktop: " << unreadable << std::endl;
+        StatusBar1->SetPanelToolTip(PortPanel,
+                                    PortNameText() + u'\n' + QString::fromStdString(unreadable));
+    }
 }
 
 void TForm1::showEvent(QShowEvent* event)

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <filesystem>
 
 // The main window: the card-code field, the connect/disconnect command, the menu and the status bar.
 class TForm1 : public QMainWindow, public Ui::TForm1 {
@@ -14,6 +15,9 @@ public:
 
     // Polls the card reader; enabled by the first successful connect.
     QTimer* const Timer1;
+
+    // Where the port name is remembered, as worked out when the window was created.
+    const std::filesystem::path& SettingsFile() const { return settingsFile_; }
 
 public slots:
     void FormCreate();
@@ -37,6 +41,8 @@ private:
     // back, until the user takes over (Połącz/Rozłącz or Ustawienia).
     bool awaitingReader_ = false;
     int ticksAwaiting_ = 0;
+
+    const std::filesystem::path settingsFile_;
 };
 
 extern TForm1* Form1;

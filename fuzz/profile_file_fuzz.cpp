@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the profile reader and writer. The input is the file's content,
 // optionally followed by "\0section\0key\0value" so that the names and the value are fuzzed too;
-// without three NULs the program's own CONFIG/COMPORT setting is used.
+// without three NULs the program's own CONFIG/COMPORT setting is used. Content that starts with the
+// UTF-16LE byte-order mark is also checked as a UTF-16 file: turned into text and back, and saved.
 
+#include "platform/ProfileEncoding.h"
 #include "platform/ProfileText.h"
 
 #include <cstdint>
@@ -74,13 +76,15 @@ bool CleanName(std::string_view name)
            !HasAny(name, std::string_view("]=;\r\n\0", 6));
 }
 
-// A value that a read gives back exactly as it was written.
+// A value that a read gives back exactly as it was written. A Ctrl-Z that ends it would be a
+// blank where the value ends the file.
 bool CleanValue(std::string_view value)
 {
     if (HasAny(value, LineBreaks) || value.size() > profile::MaxValueLength) {
         return false;
     }
-    if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()))) {
+    if (!value.empty() &&
+        (IsBlank(value.front()) || IsBlank(value.back()) || value.back() == '\x1A')) {
         return false;
     }
     const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -117,8 +121,19 @@ bool Same(const RawLine& a, const RawLine& b)
     return a.text == b.text && a.ending == b.ending;
 }
 
+// The Ctrl-Zs that end a file (DOS-era files end with one).
+std::string_view FinalCtrlZs(std::string_view body)
+{
+    std::size_t end = body.size();
+    while (end > 0 && body[end - 1] == '\x1A') {
+        --end;
+    }
+    return body.substr(end);
+}
+
 // The output is the input with one line's value replaced, or with one or two lines inserted (the
-// line before an insertion at the very end may gain a line ending), and nothing else.
+// line before an insertion at the very end may gain a line ending), and nothing else; the
+// byte-order mark stays first and the final Ctrl-Zs stay last.
 void CheckOnlyTargetChanged(std::string_view before, std::string_view after)
 {
     const std::string_view bom = "\xEF\xBB\xBF";
@@ -128,6 +143,10 @@ void CheckOnlyTargetChanged(std::string_view before, std::string_view after)
         before.remove_prefix(bom.size());
         after.remove_prefix(bom.size());
     }
+    const std::string_view ctrlZs = FinalCtrlZs(before);
+    Check(FinalCtrlZs(after) == ctrlZs, "final Ctrl-Zs kept last");
+    before.remove_suffix(ctrlZs.size());
+    after.remove_suffix(ctrlZs.size());
     const std::vector<RawLine> old = SplitLines(before);
     const std::vector<RawLine> now = SplitLines(after);
     Check(now.size() >= old.size() && now.size() <= old.size() + 2, "line count");
@@ -166,15 +185,11 @@ void CheckOnlyTargetChanged(std::string_view before, std::string_view after)
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// Reads and saves `content` as the profile functions see a file's text.
+void CheckText(std::string_view content, const Request& request)
 {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const Request request = Split(input);
-
     const std::optional<std::string> found =
-        profile::FindValue(request.content, request.section, request.key);
+        profile::FindValue(content, request.section, request.key);
     if (found) {
         Check(found->size() <= profile::MaxValueLength, "value cut to the limit");
     }
@@ -183,25 +198,76 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         HasAny(request.value, LineBreaks);
     std::string after;
     try {
-        after = profile::WithValue(request.content, request.section, request.key, request.value);
+        after = profile::WithValue(content, request.section, request.key, request.value);
     } catch (const std::invalid_argument&) {
         Check(breaks, "only text that breaks a line is refused");
-        return 0;
+        return;
     }
     Check(!breaks, "text that breaks a line is refused");
 
     // A key starting with "[" would read back as a section header, as it does on Windows.
-    const bool readable = request.content.find('\0') == std::string_view::npos &&
+    const bool readable = content.find('\0') == std::string_view::npos &&
                           CleanName(request.section) && CleanName(request.key) &&
                           request.key.front() != '[' && CleanValue(request.value);
     if (!readable) {
-        return 0;
+        return;
     }
     const std::optional<std::string> readBack =
         profile::FindValue(after, request.section, request.key);
     Check(readBack && *readBack == request.value, "a saved value reads back");
-    CheckOnlyTargetChanged(request.content, after);
+    CheckOnlyTargetChanged(content, after);
     Check(profile::WithValue(after, request.section, request.key, request.value) == after,
           "saving the same value again changes nothing");
+}
+
+bool IsAscii(std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A UTF-16 file: its text comes back to the same bytes, and a save goes back into UTF-16.
+void CheckUtf16File(std::string_view bytes, const Request& request)
+{
+    const profile::DecodedText decoded = profile::Decode(bytes);
+    Check(decoded.encoding == profile::Encoding::Utf16Le, "a UTF-16LE byte-order mark is UTF-16");
+    if (!decoded.problem.empty()) {
+        Check(decoded.text.empty(), "a refused file has no text");
+        return;
+    }
+    const std::optional<std::string> again = profile::Encode(decoded.encoding, decoded.text);
+    Check(again && *again == bytes, "a UTF-16 file's text encodes to the same bytes");
+    CheckText(decoded.text, request);
+
+    std::string after;
+    try {
+        after = profile::WithValue(decoded.text, request.section, request.key, request.value);
+    } catch (const std::invalid_argument&) {
+        return;
+    }
+    const std::optional<std::string> saved = profile::Encode(decoded.encoding, after);
+    if (IsAscii(request.section) && IsAscii(request.key) && IsAscii(request.value)) {
+        Check(saved.has_value(), "ASCII text always goes into a UTF-16 file");
+    }
+    if (saved) {
+        const profile::DecodedText reread = profile::Decode(*saved);
+        Check(reread.problem.empty() && reread.text == after, "a saved UTF-16 file reads as saved");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const Request request = Split(input);
+    CheckText(request.content, request);
+    if (request.content.starts_with("\xFF\xFE")) {
+        CheckUtf16File(request.content, request);
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/ErrorBox.h"
 
+#include "platform/DetailedError.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <stdexcept>
@@ -22,11 +24,29 @@ QString ErrorMessage(std::exception_ptr error)
     }
 }
 
-void ShowErrorBox(const QString& message)
+QString ErrorDetail(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DetailedError& e) {
+        return QString::fromStdString(e.Detail());
+    } catch (...) {
+        return {};
+    }
+}
+
+void ShowErrorBox(const QString& message, const QString& detail)
 {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), ErrorBoxText(message),
                     QMessageBox::Ok);
+    // Shown as it is: the full stop rule belongs to the message alone.
+    if (!detail.isEmpty())
+        box.setInformativeText(detail);
     box.exec();
 }
 
-void ShowCurrentError() { ShowErrorBox(ErrorMessage(std::current_exception())); }
+void ShowCurrentError()
+{
+    const std::exception_ptr error = std::current_exception();
+    ShowErrorBox(ErrorMessage(error), ErrorDetail(error));
+}

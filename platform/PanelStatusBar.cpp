@@ -84,4 +84,6 @@ void PanelStatusBar::SetPanelToolTip(int index, const QString& toolTip)
     Panel(index)->setAccessibleDescription(toolTip);
 }
 
+QString PanelStatusBar::PanelToolTip(int index) const { return Panel(index)->toolTip(); }
+
 QLabel* PanelStatusBar::Panel(int index) const { return panels_.at(static_cast<std::size_t>(index)); }

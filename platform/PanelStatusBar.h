@@ -21,6 +21,7 @@ public:
     QString PanelText(int index) const;
     // Also the panel's accessible description, so that a screen reader finds what a mouse finds.
     void SetPanelToolTip(int index, const QString& toolTip);
+    QString PanelToolTip(int index) const;
 
     QLabel* Panel(int index) const;
 

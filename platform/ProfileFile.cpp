@@ -1,25 +1,55 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/ProfileEncoding.h"
 #include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
 
 namespace profile {
 
-WriteError::WriteError(const std::filesystem::path& file)
-    : std::runtime_error("Unable to write to " + file.string())
+WriteError::WriteError(const std::filesystem::path& file, std::string reason)
+    : DetailedError("Unable to write to " + file.string(), std::move(reason))
 {
 }
 
 namespace {
+
+static_assert(MaxFileSize == 1024 * 1024, "the reasons below name the limit");
+constexpr std::string_view TooLarge =
+    "The file is larger than 1 MiB, the most a settings file may hold.";
+
+std::string SystemText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+std::string NotAFile(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return "It is a folder, not a file.";
+    }
+    if (S_ISFIFO(mode)) {
+        return "It is a FIFO, not a file.";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "It is a device, not a file.";
+    }
+    if (S_ISSOCK(mode)) {
+        return "It is a socket, not a file.";
+    }
+    return "It is not a regular file.";
+}
 
 enum class LoadStatus { Loaded, Missing, Unusable };
 
@@ -27,29 +57,48 @@ struct LoadedFile {
     LoadStatus status = LoadStatus::Unusable;
     std::string content;
     struct stat info {};
+    std::string problem;  // why an unusable file could not be read
 };
+
+LoadedFile Unusable(std::string problem)
+{
+    LoadedFile loaded;
+    loaded.problem = std::move(problem);
+    return loaded;
+}
 
 LoadedFile Load(const std::filesystem::path& file)
 {
     LoadedFile loaded;
     // Looked at before opening because opening a serial device already raises its modem lines.
     if (::stat(file.c_str(), &loaded.info) != 0) {
-        loaded.status = errno == ENOENT ? LoadStatus::Missing : LoadStatus::Unusable;
-        return loaded;
+        if (errno == ENOENT) {
+            loaded.status = LoadStatus::Missing;
+            return loaded;
+        }
+        return Unusable(SystemText(errno));
     }
     if (!S_ISREG(loaded.info.st_mode)) {
-        return loaded;
+        return Unusable(NotAFile(loaded.info.st_mode));
     }
     // The path may have been swapped for a FIFO or a terminal since: O_NONBLOCK and O_NOCTTY keep
     // that from hanging the program or making the device its controlling terminal.
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.Valid()) {
-        loaded.status = errno == ENOENT ? LoadStatus::Missing : LoadStatus::Unusable;
-        return loaded;
+        if (errno == ENOENT) {
+            loaded.status = LoadStatus::Missing;
+            return loaded;
+        }
+        return Unusable(SystemText(errno));
     }
-    if (::fstat(fd.Get(), &loaded.info) != 0 || !S_ISREG(loaded.info.st_mode) ||
-        static_cast<std::uintmax_t>(loaded.info.st_size) > MaxFileSize) {
-        return loaded;
+    if (::fstat(fd.Get(), &loaded.info) != 0) {
+        return Unusable(SystemText(errno));
+    }
+    if (!S_ISREG(loaded.info.st_mode)) {
+        return Unusable(NotAFile(loaded.info.st_mode));
+    }
+    if (static_cast<std::uintmax_t>(loaded.info.st_size) > MaxFileSize) {
+        return Unusable(std::string(TooLarge));
     }
     // The size is only a hint: the file may grow while it is read, and the limit still holds.
     std::string content(static_cast<std::size_t>(loaded.info.st_size) + 1, '\0');
@@ -57,7 +106,7 @@ LoadedFile Load(const std::filesystem::path& file)
     for (;;) {
         if (used == content.size()) {
             if (used > MaxFileSize) {
-                return loaded;
+                return Unusable(std::string(TooLarge));
             }
             content.resize(std::min<std::size_t>(content.size() * 2 + 4096, MaxFileSize + 1));
         }
@@ -66,7 +115,7 @@ LoadedFile Load(const std::filesystem::path& file)
             if (errno == EINTR) {
                 continue;
             }
-            return loaded;
+            return Unusable(SystemText(errno));
         }
         if (got == 0) {
             break;
@@ -74,7 +123,7 @@ LoadedFile Load(const std::filesystem::path& file)
         used += static_cast<std::size_t>(got);
     }
     if (used > MaxFileSize) {
-        return loaded;
+        return Unusable(std::string(TooLarge));
     }
     content.resize(used);
     loaded.content = std::move(content);
@@ -83,9 +132,10 @@ LoadedFile Load(const std::filesystem::path& file)
 }
 
 // The file a save replaces: through any symbolic links, so that the links stay links.
-std::optional<std::filesystem::path> ResolveLinks(std::filesystem::path file)
+std::filesystem::path ResolveLinks(const std::filesystem::path& link)
 {
     constexpr int MaxHops = 40;  // the kernel's own limit, so a loop fails as it would in open()
+    std::filesystem::path file = link;
     for (int hop = 0; hop < MaxHops; ++hop) {
         struct stat info {};
         if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
@@ -94,11 +144,64 @@ std::optional<std::filesystem::path> ResolveLinks(std::filesystem::path file)
         std::error_code error;
         std::filesystem::path target = std::filesystem::read_symlink(file, error);
         if (error) {
-            return std::nullopt;
+            throw WriteError(link, error.message());
         }
         file = target.is_absolute() ? std::move(target) : file.parent_path() / target;
     }
-    return std::nullopt;
+    throw WriteError(link, SystemText(ELOOP));
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file)
+{
+    std::filesystem::path folder = file.parent_path();
+    return folder.empty() ? "." : folder;
+}
+
+// Temporary files are named ".<file name>.<TempIdLength letters or digits>.tmp".
+constexpr std::size_t TempIdLength = 8;
+constexpr std::string_view TempEnd = ".tmp";
+
+std::string TempStart(const std::filesystem::path& destination)
+{
+    return "." + destination.filename().string() + ".";
+}
+
+bool IsLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool IsTempName(std::string_view name, std::string_view start)
+{
+    if (name.size() != start.size() + TempIdLength + TempEnd.size() || !name.starts_with(start) ||
+        !name.ends_with(TempEnd)) {
+        return false;
+    }
+    const std::string_view id = name.substr(start.size(), TempIdLength);
+    return std::all_of(id.begin(), id.end(), IsLetterOrDigit);
+}
+
+// A save cut short by a crash or a power cut leaves its temporary file behind. One older than a
+// minute is no save still going on, and only the user's own are the user's to remove. Nothing
+// here may fail the save that is about to happen.
+void RemoveStaleTempFiles(const std::filesystem::path& destination)
+{
+    constexpr std::time_t StaleAfterSeconds = 60;
+    const std::string start = TempStart(destination);
+    const std::time_t now = std::time(nullptr);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(FolderOf(destination), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::filesystem::path& path = entry->path();
+        if (!IsTempName(path.filename().string(), start)) {
+            continue;
+        }
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid() && now - info.st_mtime > StaleAfterSeconds) {
+            ::unlink(path.c_str());
+        }
+    }
 }
 
 std::string RandomSuffix()
@@ -118,7 +221,7 @@ std::string RandomSuffix()
         return std::mt19937_64(seed);
     }();
     std::uniform_int_distribution<std::size_t> pick(0, Alphabet.size() - 1);
-    std::string suffix(8, '\0');
+    std::string suffix(TempIdLength, '\0');
     for (char& c : suffix) {
         c = Alphabet[pick(generator)];
     }
@@ -132,13 +235,11 @@ class TempFile {
 public:
     static std::optional<TempFile> CreateBeside(const std::filesystem::path& destination)
     {
-        std::filesystem::path folder = destination.parent_path();
-        if (folder.empty()) {
-            folder = ".";
-        }
-        const std::string stem = "." + destination.filename().string() + ".";
+        const std::filesystem::path folder = FolderOf(destination);
+        const std::string start = TempStart(destination);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::filesystem::path candidate = folder / (stem + RandomSuffix() + ".tmp");
+            std::filesystem::path candidate =
+                folder / (start + RandomSuffix() + std::string(TempEnd));
             UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (fd.Valid()) {
                 return TempFile(std::move(candidate), std::move(fd));
@@ -200,11 +301,7 @@ bool WriteAll(int fd, std::string_view bytes)
 // Makes the rename itself survive a power cut; a folder that cannot be synced still has the file.
 void SyncFolder(const std::filesystem::path& file)
 {
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Valid()) {
         ::fsync(fd.Get());
     }
@@ -212,52 +309,78 @@ void SyncFolder(const std::filesystem::path& file)
 
 }  // namespace
 
+ReadResult ReadValue(const std::filesystem::path& file, std::string_view section,
+                     std::string_view key, std::string_view defaultValue)
+{
+    ReadResult result{std::string(defaultValue), {}};
+    try {
+        const LoadedFile loaded = Load(file);
+        if (loaded.status == LoadStatus::Unusable) {
+            result.problem = loaded.problem;
+            return result;
+        }
+        const DecodedText decoded = Decode(loaded.content);
+        if (!decoded.problem.empty()) {
+            result.problem = decoded.problem;
+            return result;
+        }
+        if (std::optional<std::string> value = FindValue(decoded.text, section, key)) {
+            result.value = std::move(*value);
+        }
+    } catch (const std::exception& error) {
+        // A setting that cannot be read is a setting that is not there.
+        result.problem = error.what();
+    }
+    return result;
+}
+
 std::string ReadString(const std::filesystem::path& file, std::string_view section,
                        std::string_view key, std::string_view defaultValue)
 {
-    try {
-        const LoadedFile loaded = Load(file);
-        if (loaded.status == LoadStatus::Loaded) {
-            if (std::optional<std::string> value = FindValue(loaded.content, section, key)) {
-                return std::move(*value);
-            }
-        }
-    } catch (const std::exception&) {
-        // A setting that cannot be read is a setting that is not there.
-    }
-    return std::string(defaultValue);
+    return ReadValue(file, section, key, defaultValue).value;
 }
 
 void WriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                  std::string_view value)
 {
-    const std::optional<std::filesystem::path> target = ResolveLinks(file);
-    if (!target) {
-        throw WriteError(file);
-    }
-    const LoadedFile old = Load(*target);
+    const std::filesystem::path target = ResolveLinks(file);
+    RemoveStaleTempFiles(target);
+    const LoadedFile old = Load(target);
     const bool exists = old.status == LoadStatus::Loaded;
     if (old.status == LoadStatus::Unusable) {
-        throw WriteError(file);  // replacing what could not be read would lose it
+        throw WriteError(file, old.problem);  // replacing what could not be read would lose it
     }
     // Checked here because root may write anything, and a file nobody may write is meant to stay.
     if (exists && (old.info.st_mode & 0222) == 0) {
-        throw WriteError(file);
+        throw WriteError(file, "The file is read-only.");
     }
     // A value saved into a file that reads as junk could never be read back.
-    if (old.content.find('\0') != std::string::npos) {
-        throw WriteError(file);
+    const DecodedText decoded = Decode(old.content);
+    if (!decoded.problem.empty()) {
+        throw WriteError(file, decoded.problem);
     }
-    std::string updated;
+    std::string updatedText;
     try {
-        updated = WithValue(old.content, section, key, value);
+        updatedText = WithValue(decoded.text, section, key, value);
     } catch (const std::invalid_argument&) {
-        throw WriteError(file);  // a line break in the value would spill onto lines of its own
+        // it would spill onto lines of its own
+        throw WriteError(file, "The text to save contains a line break or a NUL byte.");
+    }
+    const std::optional<std::string> updated = Encode(decoded.encoding, updatedText);
+    if (!updated) {
+        throw WriteError(file, "The text to save is not UTF-8 and cannot go into a UTF-16 file.");
+    }
+    if (updated->size() > MaxFileSize) {
+        throw WriteError(file, "The file would grow larger than 1 MiB, the most a settings file "
+                               "may hold.");
     }
 
-    std::optional<TempFile> temp = TempFile::CreateBeside(*target);
-    if (!temp || !WriteAll(temp->Fd(), updated)) {
-        throw WriteError(file);
+    std::optional<TempFile> temp = TempFile::CreateBeside(target);
+    if (!temp) {
+        throw WriteError(file, SystemText(errno));
+    }
+    if (!WriteAll(temp->Fd(), *updated)) {
+        throw WriteError(file, SystemText(errno));
     }
     if (exists) {
         struct stat fresh {};
@@ -268,15 +391,15 @@ void WriteString(const std::filesystem::path& file, std::string_view section, st
         }
         // After fchown, which clears set-id bits.
         if (::fchmod(temp->Fd(), old.info.st_mode & 07777) != 0) {
-            throw WriteError(file);
+            throw WriteError(file, SystemText(errno));
         }
     }
     if (::fsync(temp->Fd()) != 0 || !temp->Close() ||
-        ::rename(temp->Path().c_str(), target->c_str()) != 0) {
-        throw WriteError(file);
+        ::rename(temp->Path().c_str(), target.c_str()) != 0) {
+        throw WriteError(file, SystemText(errno));
     }
     temp->Release();
-    SyncFolder(*target);
+    SyncFolder(target);
 }
 
 }  // namespace profile

@@ -1,33 +1,51 @@
 #pragma once
 
 // One value of an INI file on disk. A save changes only the value it is asked to change, keeps
-// every other byte of the file, and never leaves a half-written file behind.
+// every other byte of the file, and never leaves a half-written file behind. Files are 8-bit text
+// or UTF-16LE with a byte-order mark (see ProfileEncoding.h); a save keeps the file's encoding.
 
+#include "platform/DetailedError.h"
 #include "platform/ProfileText.h"
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace profile {
 
-// Files above this size are not read (the default is returned) and not rewritten (a save fails).
+// Files above this size are not read (the default is returned) and not rewritten (a save fails),
+// and no save makes a file larger than this.
 inline constexpr std::uintmax_t MaxFileSize = 1024 * 1024;
 
-// Raised when a save cannot be done; the message is "Unable to write to <full path>".
-class WriteError : public std::runtime_error {
+// Raised when a save cannot be done; the message is "Unable to write to <full path>", and the
+// detail says why in a sentence or as the system's text for the error ("Permission denied").
+class WriteError : public DetailedError {
 public:
-    explicit WriteError(const std::filesystem::path& file);
+    WriteError(const std::filesystem::path& file, std::string reason);
 };
 
-// The stored value, or `defaultValue` when the file, section or key is missing or unreadable.
+struct ReadResult {
+    // The stored value, or the default when the file, section or key is missing or unreadable.
+    std::string value;
+    // Why a file that is there could not be read; empty when it was read or is not there.
+    std::string problem;
+};
+
+ReadResult ReadValue(const std::filesystem::path& file, std::string_view section,
+                     std::string_view key, std::string_view defaultValue);
+
+// ReadValue's value alone.
 std::string ReadString(const std::filesystem::path& file, std::string_view section,
                        std::string_view key, std::string_view defaultValue);
 
 // Stores the value, creating the file or section if needed; throws WriteError and leaves the old
-// file untouched when it cannot. That includes an existing file that FindValue would not read
-// (NUL bytes, too large, not a regular file), as a value saved there could not be read back.
+// file untouched when it cannot. That includes an existing file that a read would refuse (NUL
+// bytes, too large, not a regular file) and a result that a read would refuse (too large), as a
+// value saved there could not be read back.
+//
+// The new file is written beside the old one as ".<file name>.<8 letters or digits>.tmp" and then
+// renamed over it. A save cut short (a crash, a power cut) leaves that file behind; each save
+// removes the ones of the same file that are older than a minute and belong to this user.
 void WriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                  std::string_view value);
 

@@ -54,6 +54,17 @@ std::size_t BodyStart(std::string_view content)
     return content.starts_with(Utf8Bom) ? Utf8Bom.size() : 0;
 }
 
+// DOS-era files end with a Ctrl-Z. It is a blank, and it stays the last byte of the file: what a
+// save adds goes in before it.
+std::size_t BodyEnd(std::string_view content)
+{
+    std::size_t end = content.size();
+    while (end > BodyStart(content) && content[end - 1] == '\x1A') {
+        --end;
+    }
+    return end;
+}
+
 enum class LineKind { Other, Comment, Section, Key };
 
 // Offsets are into the whole file so that an edit can splice the original bytes around a line.
@@ -101,10 +112,14 @@ Line Classify(std::string_view content, std::size_t begin, std::size_t end, std:
     return line;
 }
 
-// Walks the lines after the byte-order mark; CRLF, LF and a lone CR each end a line.
+// Walks the lines between the byte-order mark and the final Ctrl-Z; CRLF, LF and a lone CR each
+// end a line.
 class Lines {
 public:
-    explicit Lines(std::string_view content) : content_(content), pos_(BodyStart(content)) {}
+    explicit Lines(std::string_view content)
+        : content_(content.substr(0, BodyEnd(content))), pos_(BodyStart(content))
+    {
+    }
 
     std::optional<Line> Next()
     {
@@ -260,12 +275,14 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
         return result;
     }
 
-    result.append(content);
-    if (content.size() > BodyStart(content) && content.back() != '\n' && content.back() != '\r') {
+    const std::size_t end = BodyEnd(content);
+    result.append(content.substr(0, end));
+    if (end > BodyStart(content) && content[end - 1] != '\n' && content[end - 1] != '\r') {
         result.append(eol);
     }
     result.append("[").append(section).append("]").append(eol);
     result.append(key).append("=").append(value).append(eol);
+    result.append(content.substr(end));
     return result;
 }
 }  // namespace profile

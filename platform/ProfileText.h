@@ -15,10 +15,12 @@ inline constexpr std::size_t MaxValueLength = 2047;
 
 // The value of `key` in `section` of the file's bytes, or nothing when the section or key is missing.
 // Bytes with a NUL in them are not a profile file (a binary, or UTF-16 text) and hold no values.
+// A Ctrl-Z that ends the file, as DOS-era files do, is a blank.
 std::optional<std::string> FindValue(std::string_view content, std::string_view section,
                                      std::string_view key);
 
-// The file's bytes with the value of `key` in `section` set to `value`, every other byte kept.
+// The file's bytes with the value of `key` in `section` set to `value`, every other byte kept; a
+// final Ctrl-Z stays last.
 // Throws std::invalid_argument when the section, key or value holds CR, LF or NUL, because it
 // would not stay on its one line.
 std::string WithValue(std::string_view content, std::string_view section, std::string_view key,

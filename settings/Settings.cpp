@@ -4,6 +4,8 @@
 #include "platform/ExecutablePath.h"
 #include "platform/ProfileFile.h"
 
+#include <utility>
+
 namespace {
 
 constexpr std::string_view Section = "CONFIG";
@@ -16,12 +18,16 @@ std::filesystem::path SettingsFilePath()
     return ChangeFileExt(ExecutablePath(), ".ini");
 }
 
-void LoadSettings()
+std::string LoadSettings(const std::filesystem::path& file)
 {
-    PortName = profile::ReadString(SettingsFilePath(), Section, PortKey, PortName);
+    profile::ReadResult read = profile::ReadValue(file, Section, PortKey, PortName);
+    PortName = std::move(read.value);
+    if (read.problem.empty())
+        return {};
+    return "Unable to read " + file.string() + ": " + read.problem;
 }
 
-void SaveSettings()
+void SaveSettings(const std::filesystem::path& file)
 {
-    profile::WriteString(SettingsFilePath(), Section, PortKey, PortName);
+    profile::WriteString(file, Section, PortKey, PortName);
 }

@@ -1,14 +1,21 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 // The port name is remembered in an INI file beside the executable: [CONFIG] COMPORT=<name>.
 
+// The settings file beside the running executable. It is worked out once, at start-up, and that
+// path is used for every later read and write: once the executable has been replaced while the
+// program runs (an upgrade), the system names it "<path> (deleted)", and a save worked out from
+// that would go to a file that the next start never reads.
 std::filesystem::path SettingsFilePath();
 
-// PortName := the remembered name; PortName stays as it is when nothing is remembered.
-void LoadSettings();
+// PortName := the name remembered in `file`; PortName stays as it is when nothing is remembered.
+// Returns why a file that is there could not be read, as one line that names the file; empty when
+// the file was read or is not there.
+std::string LoadSettings(const std::filesystem::path& file);
 
-// Remembers PortName. Throws an error saying "Unable to write to <path>" when the file cannot be
-// written; the file then keeps what it held.
-void SaveSettings();
+// Remembers PortName in `file`. Throws a profile::WriteError saying "Unable to write to <path>",
+// with the reason as its detail, when the file cannot be written; the file then keeps what it held.
+void SaveSettings(const std::filesystem::path& file);

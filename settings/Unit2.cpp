@@ -7,10 +7,12 @@
 #include "settings/Settings.h"
 
 #include <QShowEvent>
+#include <utility>
 
 TForm2* Form2 = nullptr;
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent)
+TForm2::TForm2(std::filesystem::path settingsFile, QWidget* parent)
+    : QDialog(parent), settingsFile_(std::move(settingsFile))
 {
     setupUi(this);
     setFont(WithFallback(font(), QFont::SansSerif));
@@ -66,7 +68,7 @@ void TForm2::SpeedButton1Click()
 {
     RunHandler([this] {
         PortName = ComboBox1->currentText().toStdString();
-        SaveSettings();
+        SaveSettings(settingsFile_);
         accept();
     });
 }

@@ -11,7 +11,8 @@ class TForm2 : public QDialog, public Ui::TForm2 {
     Q_OBJECT
 
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    // `settingsFile` is where "OK" remembers the port: the path worked out at start-up.
+    explicit TForm2(std::filesystem::path settingsFile, QWidget* parent = nullptr);
 
     // Shows the dialog in the middle of the screen and returns when it is closed.
     void ShowModal();
@@ -30,6 +31,7 @@ protected:
 private:
     void FillPortList();
 
+    const std::filesystem::path settingsFile_;
     std::filesystem::path ttyClassFolder_ = "/sys/class/tty";
 };
 

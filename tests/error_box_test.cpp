@@ -1,6 +1,7 @@
 // Errors that escape an event handler reach the user in the standard error box, and the program
 // goes on.
 
+#include "platform/DetailedError.h"
 #include "platform/ErrorBox.h"
 #include "platform/EventHandler.h"
 
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -32,6 +34,7 @@ struct SeenBox {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString informativeText;
 };
 
 // Reads and dismisses the error box once it is up.
@@ -40,7 +43,7 @@ void DismissNextBox(SeenBox& seen)
     QTimer::singleShot(0, [&seen] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
-        seen = {box->windowTitle(), box->text(), box->icon()};
+        seen = {box->windowTitle(), box->text(), box->icon(), box->informativeText()};
         box->accept();
     });
 }
@@ -83,6 +86,42 @@ TEST(CentralErrorBox, ShowsErrorsRaisedFromATimer)
     });
     EXPECT_TRUE(QTest::qWaitFor([&seen] { return !seen.text.isEmpty(); }));
     EXPECT_EQ(seen.text, "Nie można zapisać !");
+}
+
+// An error that says why has the reason under its message, as it is; the message keeps its rule.
+TEST(CentralErrorBox, ShowsTheReasonAnErrorGivesAsInformativeText)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        QString text;
+        QString informativeText;
+    };
+    const Case cases[] = {
+        {"WithReason",
+         [] { throw DetailedError("Unable to write to /tmp/v.ini", "Permission denied"); },
+         "Unable to write to /tmp/v.ini.", "Permission denied"},
+        {"WithSentenceReason",
+         [] {
+             throw DetailedError("Unable to write to /tmp/v.ini",
+                                 "The file contains NUL bytes and is not a text settings file.");
+         },
+         "Unable to write to /tmp/v.ini.", "The file contains NUL bytes and is not a text settings file."},
+        {"EmptyReason", [] { throw DetailedError("Unable to write to /tmp/v.ini", ""); },
+         "Unable to write to /tmp/v.ini.", ""},
+        {"PlainError", [] { throw std::runtime_error("Unable to write to /tmp/v.ini"); },
+         "Unable to write to /tmp/v.ini.", ""},
+        {"NotAnException", [] { throw 42; }, "Unknown error.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeenBox seen;
+        DismissNextBox(seen);
+        RunHandler(c.fail);
+        EXPECT_EQ(seen.text, c.text);
+        EXPECT_EQ(seen.informativeText, c.informativeText);
+        EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    }
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ TEST_F(MainWindow, LeavesReconnectingToTheUserOnceTheyAct)
          }},
         {"Ustawienia", [&] {
              ASSERT_FALSE(PortOpen);
-             Form2 = new TForm2(window.get());
+             Form2 = new TForm2(window->SettingsFile(), window.get());
              QTimer::singleShot(0, [] { Form2->reject(); });
              window->Ustawienia1->trigger();
              Form2 = nullptr;
@@ -309,7 +309,7 @@ TEST_F(MainWindow, KoniecClosesTheWindowEvenWhileConnected)
 TEST_F(MainWindow, ReadsTheRememberedPortAtCreation)
 {
     PortName = "/dev/ttyACM3";
-    SaveSettings();
+    SaveSettings(SettingsFilePath());
     PortName = "COM4";
 
     TForm1 restarted;

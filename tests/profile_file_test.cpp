@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +121,13 @@ const FindCase FindCases[] = {
     {"Utf16IsJunk", "[\0C\0]\0\n\0C\0=\0x\0\n\0"s, "C", "C", Missing},
     {"HighBytesAreText", "[CONFIG]\nCOMPORT=\xFF\xFE\x80\n", "CONFIG", "COMPORT", "\xFF\xFE\x80"},
     {"EmptySectionName", "[]\nA=1\n", "", "A", "1"},
+    // DOS-era files end with a Ctrl-Z, which is a blank there and nowhere else.
+    {"CtrlZEndingTheFileIsBlank", "[CONFIG]\r\nCOMPORT=COM1\x1A", "CONFIG", "COMPORT", "COM1"},
+    {"CtrlZsEndingTheFileAreBlank", "[CONFIG]\r\nCOMPORT=COM1 \x1A\x1A", "CONFIG", "COMPORT", "COM1"},
+    {"CtrlZOnALineOfItsOwn", "[CONFIG]\r\nCOMPORT=COM1\r\n\x1A", "CONFIG", "COMPORT", "COM1"},
+    {"CtrlZAfterHeaderAtEnd", "[CONFIG]\x1A", "CONFIG", "COMPORT", Missing},
+    {"CtrlZBeforeLineEndKept", "[CONFIG]\nCOMPORT=COM1\x1A\n", "CONFIG", "COMPORT", "COM1\x1A"},
+    {"CtrlZInsideValueKept", "[CONFIG]\nCOMPORT=CO\x1AM1", "CONFIG", "COMPORT", "CO\x1AM1"},
     {"RequestBlanksIgnored", "[CONFIG]\nCOMPORT=COM4\n", " CONFIG ", "\tCOMPORT ", "COM4"},
 };
 
@@ -222,6 +235,16 @@ const WithCase WithCases[] = {
     {"BomKeptOnReplace", Bom + "[CONFIG]\nCOMPORT=1\n", Bom + "[CONFIG]\nCOMPORT=COM4\n"},
     {"BomKeptOnAppend", Bom + "[A]\r\n", Bom + "[A]\r\n[CONFIG]\r\nCOMPORT=COM4\r\n"},
     {"BomOnly", Bom, Bom + "[CONFIG]\nCOMPORT=COM4\n"},
+    {"CtrlZStaysLastOnReplace", "[CONFIG]\r\nCOMPORT=COM1\x1A", "[CONFIG]\r\nCOMPORT=COM4\x1A"},
+    {"CtrlZStaysLastOnInsert", "[CONFIG]\r\nA=1\r\n\x1A", "[CONFIG]\r\nA=1\r\nCOMPORT=COM4\r\n\x1A"},
+    {"CtrlZStaysLastOnInsertAfterLastKey", "[CONFIG]\r\nA=1\x1A",
+     "[CONFIG]\r\nA=1\r\nCOMPORT=COM4\r\n\x1A"},
+    {"CtrlZStaysLastOnAppend", "[OTHER]\r\nA=1\r\n\x1A",
+     "[OTHER]\r\nA=1\r\n[CONFIG]\r\nCOMPORT=COM4\r\n\x1A"},
+    {"CtrlZStaysLastOnAppendAfterLastLine", "[OTHER]\r\nA=1\x1A\x1A",
+     "[OTHER]\r\nA=1\r\n[CONFIG]\r\nCOMPORT=COM4\r\n\x1A\x1A"},
+    {"CtrlZOnly", "\x1A", "[CONFIG]\nCOMPORT=COM4\n\x1A"},
+    {"CtrlZAfterBom", Bom + "\x1A", Bom + "[CONFIG]\nCOMPORT=COM4\n\x1A"},
     {"ValueWrittenAsGiven", "[CONFIG]\nCOMPORT=1\n", "[CONFIG]\nCOMPORT=a ; \"b\"\n", "CONFIG",
      "COMPORT", "a ; \"b\""},
 };
@@ -535,13 +558,15 @@ protected:
         return names;
     }
 
-    void ExpectWriteError(const fs::path& file, std::string_view value = "COM4")
+    // The refusal the user sees: the same message for every cause, and the cause as its detail.
+    void ExpectWriteError(const fs::path& file, std::string_view reason, std::string_view value = "COM4")
     {
         try {
             profile::WriteString(file, "CONFIG", "COMPORT", value);
             ADD_FAILURE() << "no WriteError for " << file;
         } catch (const profile::WriteError& error) {
             EXPECT_EQ(std::string(error.what()), "Unable to write to " + file.string());
+            EXPECT_EQ(error.Detail(), reason);
         }
     }
 
@@ -599,7 +624,7 @@ TEST_F(ProfileOnDisk, KeepsFileMode)
         WriteBytes(file_, "[CONFIG]\nCOMPORT=COM1\n");
         ASSERT_EQ(::chmod(file_.c_str(), mode), 0);
         if (mode == 0200 && ::geteuid() != 0) {
-            ExpectWriteError(file_);  // cannot be read, so it cannot be rewritten either
+            ExpectWriteError(file_, "Permission denied");  // cannot be read, so it cannot be rewritten either
             continue;
         }
         UmaskScope mask(077);
@@ -613,7 +638,7 @@ TEST_F(ProfileOnDisk, KeepsFileMode)
 TEST_F(ProfileOnDisk, MissingFolderFailsAndCreatesNothing)
 {
     const fs::path file = dir_ / "missing" / "vorlin.ini";
-    ExpectWriteError(file);
+    ExpectWriteError(file, "No such file or directory");
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
     EXPECT_TRUE(Names().empty());
 }
@@ -623,7 +648,7 @@ TEST_F(ProfileOnDisk, ReadOnlyFileIsLeftAlone)
     const std::string before = "[CONFIG]\nCOMPORT=COM1\n";
     WriteBytes(file_, before);
     ASSERT_EQ(::chmod(file_.c_str(), 0444), 0);
-    ExpectWriteError(file_);
+    ExpectWriteError(file_, "The file is read-only.");
     EXPECT_EQ(ReadBytes(file_), before);
     EXPECT_EQ(ModeOf(file_), 0444U);
     EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
@@ -636,27 +661,38 @@ TEST_F(ProfileOnDisk, ReadOnlyFolderFails)
     }
     WriteBytes(file_, "[CONFIG]\nCOMPORT=COM1\n");
     ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-    ExpectWriteError(file_);
+    ExpectWriteError(file_, "Permission denied");
     EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM1\n");
 }
 
 // Whatever sits where the file should be, reading gives the default and a save refuses to replace
-// what it could not read.
+// what it could not read; both say why.
 TEST_F(ProfileOnDisk, UnusableFileGivesDefaultAndRefusesSave)
 {
     struct Case {
         const char* name;
         void (*make)(const fs::path&);
+        const char* reason;
     };
     const Case cases[] = {
-        {"Directory", [](const fs::path& p) { fs::create_directory(p); }},
-        {"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
-        {"NulBytes", [](const fs::path& p) { WriteBytes(p, "[CONFIG]\nCOMPORT=COM9\n\0\0\0"s); }},
-        {"Utf16", [](const fs::path& p) { WriteBytes(p, "\xFF\xFE[\0C\0]\0\n\0"s); }},
+        {"Directory", [](const fs::path& p) { fs::create_directory(p); }, "It is a folder, not a file."},
+        {"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "It is a FIFO, not a file."},
+        {"LinkLoop", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+         "Too many levels of symbolic links"},
+        {"NulBytes", [](const fs::path& p) { WriteBytes(p, "[CONFIG]\nCOMPORT=COM9\n\0\0\0"s); },
+         "The file contains NUL bytes and is not a text settings file."},
+        {"Utf16WithoutBom", [](const fs::path& p) { WriteBytes(p, "[\0C\0]\0\n\0"s); },
+         "The file contains NUL bytes and is not a text settings file."},
+        {"Utf16OddLength", [](const fs::path& p) { WriteBytes(p, "\xFF\xFE[\0C\0]\0\n\0\n"s); },
+         "The file is UTF-16 text but has an odd number of bytes."},
+        {"Utf16Nul", [](const fs::path& p) { WriteBytes(p, "\xFF\xFE[\0C\0]\0\0\0\n\0"s); },
+         "The file contains NUL characters and is not a text settings file."},
         {"TooLarge",
          [](const fs::path& p) {
              WriteBytes(p, "[CONFIG]\nCOMPORT=COM9\n;" + Repeat('x', profile::MaxFileSize) + "\n");
-         }},
+         },
+         "The file is larger than 1 MiB, the most a settings file may hold."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -665,14 +701,24 @@ TEST_F(ProfileOnDisk, UnusableFileGivesDefaultAndRefusesSave)
         c.make(file_);
         const auto kind = fs::symlink_status(file_).type();
         const std::string before = kind == fs::file_type::regular ? ReadBytes(file_) : "";
-        EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), "COM1");
-        ExpectWriteError(file_);
+        const profile::ReadResult read = profile::ReadValue(file_, "CONFIG", "COMPORT", "COM1");
+        EXPECT_EQ(read.value, "COM1");
+        EXPECT_EQ(read.problem, c.reason);
+        ExpectWriteError(file_, c.reason);
         EXPECT_EQ(fs::symlink_status(file_).type(), kind);
         if (kind == fs::file_type::regular) {
             EXPECT_EQ(ReadBytes(file_), before);
         }
         EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
     }
+}
+
+// A missing file is no problem to report; a readable one reports none either.
+TEST_F(ProfileOnDisk, UsableOrMissingFileHasNoProblem)
+{
+    EXPECT_EQ(profile::ReadValue(file_, "CONFIG", "COMPORT", "COM1").problem, "");
+    WriteBytes(file_, "[OTHER]\n");
+    EXPECT_EQ(profile::ReadValue(file_, "CONFIG", "COMPORT", "COM1").problem, "");
 }
 
 TEST_F(ProfileOnDisk, ExactlyMaxFileSizeIsStillRead)
@@ -692,7 +738,8 @@ TEST_F(ProfileOnDisk, UnreadableFileGivesDefaultAndRefusesSave)
     WriteBytes(file_, "[CONFIG]\nCOMPORT=COM9\n");
     ASSERT_EQ(::chmod(file_.c_str(), 0200), 0);
     EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), "COM1");
-    ExpectWriteError(file_);
+    EXPECT_EQ(profile::ReadValue(file_, "CONFIG", "COMPORT", "COM1").problem, "Permission denied");
+    ExpectWriteError(file_, "Permission denied");
 }
 
 TEST_F(ProfileOnDisk, ValueThatBreaksTheLineIsRefused)
@@ -700,7 +747,7 @@ TEST_F(ProfileOnDisk, ValueThatBreaksTheLineIsRefused)
     const std::string before = "[CONFIG]\nCOMPORT=COM1\n";
     WriteBytes(file_, before);
     for (const std::string& value : {"COM4\n[X]"s, "COM4\r"s, "CO\0M4"s}) {
-        ExpectWriteError(file_, value);
+        ExpectWriteError(file_, "The text to save contains a line break or a NUL byte.", value);
         EXPECT_EQ(ReadBytes(file_), before);
     }
 }
@@ -748,8 +795,290 @@ TEST_F(ProfileOnDisk, LinkLoopFails)
     fs::create_symlink("b.ini", dir_ / "a.ini");
     fs::create_symlink("a.ini", dir_ / "b.ini");
     EXPECT_EQ(profile::ReadString(dir_ / "a.ini", "CONFIG", "COMPORT", "COM1"), "COM1");
-    ExpectWriteError(dir_ / "a.ini");
+    EXPECT_EQ(profile::ReadValue(dir_ / "a.ini", "CONFIG", "COMPORT", "COM1").problem,
+              "Too many levels of symbolic links");
+    ExpectWriteError(dir_ / "a.ini", "Too many levels of symbolic links");
     EXPECT_EQ(Names(), (std::set<std::string>{"a.ini", "b.ini"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// UTF-16LE files, as Windows Notepad saves them as "Unicode"
+
+// The bytes of `text` in UTF-16LE, without and with the byte-order mark.
+std::string Le(std::u16string_view text)
+{
+    std::string bytes;
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string Utf16(std::u16string_view text)
+{
+    return "\xFF\xFE" + Le(text);
+}
+
+TEST_F(ProfileOnDisk, ReadsUtf16Files)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"Notepad", Utf16(u"[CONFIG]\r\nCOMPORT=/dev/ttyUSB0\r\n"), "/dev/ttyUSB0"},
+        {"RulesAsIn8BitFiles", Utf16(u"; x\r\n[config]\r\n comport = \"COM1\" \r\n"), "COM1"},
+        {"PolishValue", Utf16(u"[CONFIG]\r\nCOMPORT=/dev/ttyŁódź\r\n"), "/dev/ttyŁódź"},
+        {"SurrogatePair", Utf16(u"[CONFIG]\r\nCOMPORT=\xD83D\xDE00\r\n"), "\xF0\x9F\x98\x80"},
+        {"LoneSurrogateElsewhere", Utf16(u"; \xDC00\xD800\r\n[CONFIG]\r\nCOMPORT=COM2"), "COM2"},
+        {"NoKey", Utf16(u"[CONFIG]\r\n"), "COM1"},
+        {"BomOnly", "\xFF\xFE", "COM1"},
+        {"BigEndianIsNotRead", "\xFE\xFF" + Le(u"[CONFIG]\r\nCOMPORT=COM2\r\n"), "COM1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(file_, c.bytes);
+        EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), c.value);
+    }
+}
+
+TEST_F(ProfileOnDisk, SavesIntoUtf16FilesInUtf16)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string value;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"Replace", Utf16(u"; Notepad\r\n[CONFIG]\r\nCOMPORT=COM1\r\n[X]\r\nY=1"), "/dev/ttyACM0",
+         Utf16(u"; Notepad\r\n[CONFIG]\r\nCOMPORT=/dev/ttyACM0\r\n[X]\r\nY=1")},
+        {"PolishValue", Utf16(u"[CONFIG]\r\nCOMPORT=COM1\r\n"), "/dev/ttyŁ",
+         Utf16(u"[CONFIG]\r\nCOMPORT=/dev/ttyŁ\r\n")},
+        {"SurrogatePairValue", Utf16(u"[CONFIG]\r\nCOMPORT=COM1\r\n"), "\xF0\x9F\x98\x80",
+         Utf16(u"[CONFIG]\r\nCOMPORT=\xD83D\xDE00\r\n")},
+        {"Insert", Utf16(u"[CONFIG]\r\nA=1\r\n"), "COM4", Utf16(u"[CONFIG]\r\nA=1\r\nCOMPORT=COM4\r\n")},
+        {"Append", Utf16(u"[OTHER]\r\nA=ą\r\n"), "COM4",
+         Utf16(u"[OTHER]\r\nA=ą\r\n[CONFIG]\r\nCOMPORT=COM4\r\n")},
+        {"BomOnly", "\xFF\xFE", "COM4", Utf16(u"[CONFIG]\nCOMPORT=COM4\n")},
+        {"LoneSurrogatesKept", Utf16(u"; \xDC00\xD800 \xD800\r\n[CONFIG]\r\nCOMPORT=1\r\n; \xDBFF"), "COM4",
+         Utf16(u"; \xDC00\xD800 \xD800\r\n[CONFIG]\r\nCOMPORT=COM4\r\n; \xDBFF")},
+        {"Utf8BomInsideKept", Utf16(u"\xFEFF[CONFIG]\r\nCOMPORT=1\r\n"), "COM4",
+         Utf16(u"\xFEFF[CONFIG]\r\nCOMPORT=COM4\r\n")},
+        {"CtrlZStaysLast", Utf16(u"[CONFIG]\r\nCOMPORT=1\r\n\x1A"), "COM4",
+         Utf16(u"[CONFIG]\r\nCOMPORT=COM4\r\n\x1A")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(file_, c.before);
+        profile::WriteString(file_, "CONFIG", "COMPORT", c.value);
+        EXPECT_EQ(ReadBytes(file_), c.after);
+        EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), c.value);
+    }
+}
+
+// Refusals that come from what is saved rather than from the file that is there.
+TEST_F(ProfileOnDisk, SaveRefusalsSayWhyAndLeaveTheFile)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"LineBreak", "[CONFIG]\nCOMPORT=COM1\n", "COM4\n[X]", "The text to save contains a line break or a NUL byte."},
+        {"NotUtf8IntoUtf16", Utf16(u"[CONFIG]\r\nCOMPORT=COM1\r\n"), "/dev/tty\xA3",
+         "The text to save is not UTF-8 and cannot go into a UTF-16 file."},
+        {"SurrogateIntoUtf16", Utf16(u"[CONFIG]\r\nCOMPORT=COM1\r\n"), "\xED\xA0\xBD\xED\xB8\x80",
+         "The text to save is not UTF-8 and cannot go into a UTF-16 file."},
+        {"GrowsTooLarge", "[CONFIG]\nCOMPORT=COM1\n;" + Repeat('x', profile::MaxFileSize - 24) + "\n",
+         "COM12", "The file would grow larger than 1 MiB, the most a settings file may hold."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(file_, c.before);
+        ExpectWriteError(file_, c.reason, c.value);
+        EXPECT_EQ(ReadBytes(file_), c.before);
+        EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
+    }
+    // 8-bit files take any bytes, as they always did.
+    WriteBytes(file_, "[CONFIG]\nCOMPORT=COM1\n");
+    profile::WriteString(file_, "CONFIG", "COMPORT", "/dev/tty\xA3");
+    EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=/dev/tty\xA3\n");
+}
+
+// A save may fill the file up to the size that a read still takes, and not one byte more: a file
+// beyond it would be ignored at every start and refused by every later save.
+TEST_F(ProfileOnDisk, ASaveNeverMakesAFileTooLargeToRead)
+{
+    struct Case {
+        const char* name;
+        bool utf16;
+        std::uintmax_t resultSize;
+    };
+    const Case cases[] = {
+        {"EightBitUpToTheLimit", false, profile::MaxFileSize},
+        {"EightBitOneByteOver", false, profile::MaxFileSize + 1},
+        {"Utf16UpToTheLimit", true, profile::MaxFileSize},
+        {"Utf16OneCharacterOver", true, profile::MaxFileSize + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The value grows by one character, "COM1" -> "COM12".
+        const std::size_t unit = c.utf16 ? 2 : 1;
+        const std::u16string head = u"[CONFIG]\nCOMPORT=COM1\n;";
+        const std::size_t bom = c.utf16 ? 1 : 0;
+        const std::size_t padding = (c.resultSize - unit) / unit - bom - head.size() - 1;
+        std::u16string text = head + std::u16string(padding, u'x') + u"\n";
+        std::string before;
+        if (c.utf16) {
+            before = Utf16(text);
+        } else {
+            before.assign(text.begin(), text.end());
+        }
+        ASSERT_EQ(before.size() + unit, c.resultSize);
+        WriteBytes(file_, before);
+        if (c.resultSize <= profile::MaxFileSize) {
+            profile::WriteString(file_, "CONFIG", "COMPORT", "COM12");
+            EXPECT_EQ(fs::file_size(file_), c.resultSize);
+            EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), "COM12");
+        } else {
+            ExpectWriteError(file_, "The file would grow larger than 1 MiB, the most a settings file may hold.",
+                             "COM12");
+            EXPECT_EQ(ReadBytes(file_), before);
+            EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM4"), "COM1");
+        }
+        EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Temporary files and saves cut short
+
+void SetAge(const fs::path& path, int seconds)
+{
+    timespec times[2] = {};
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - seconds;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// A crash in the middle of a save leaves its temporary file behind; the next save clears away those
+// that can be nobody else's.
+TEST_F(ProfileOnDisk, ASaveRemovesStaleTemporaryFilesOfItsFile)
+{
+    enum class Kind { File, Folder, Link };
+    struct Case {
+        const char* name;
+        int ageSeconds;
+        Kind kind;
+        bool ownedByOther;
+        bool removed;
+    };
+    const bool root = ::geteuid() == 0;
+    const Case cases[] = {
+        {".vorlin.ini.Ab3dE5fG.tmp", 120, Kind::File, false, true},
+        {".vorlin.ini.00000000.tmp", 61 * 60 * 24, Kind::File, false, true},
+        {".vorlin.ini.Fresh123.tmp", 0, Kind::File, false, false},
+        {".vorlin.ini.Others12.tmp", 120, Kind::File, true, false},
+        {".vorlin.ini.Ab3dE5f.tmp", 120, Kind::File, false, false},
+        {".vorlin.ini.Ab3dE5f-.tmp", 120, Kind::File, false, false},
+        {".vorlin.ini.Ab3dE5fGH.tmp", 120, Kind::File, false, false},
+        {"vorlin.ini.Ab3dE5fG.tmp", 120, Kind::File, false, false},
+        {".vorlin.ini.Ab3dE5fG.tmp~", 120, Kind::File, false, false},
+        {".other.ini.Ab3dE5fG.tmp", 120, Kind::File, false, false},
+        {".vorlin.ini.Folder12.tmp", 120, Kind::Folder, false, false},
+        {".vorlin.ini.Linked12.tmp", 120, Kind::Link, false, false},
+    };
+    WriteBytes(file_, "[CONFIG]\nCOMPORT=COM1\n");
+    std::set<std::string> kept = {"vorlin.ini"};
+    for (const Case& c : cases) {
+        if (c.ownedByOther && !root) {
+            continue;  // only root can give a file away
+        }
+        const fs::path path = dir_ / c.name;
+        switch (c.kind) {
+        case Kind::File:
+            WriteBytes(path, "[CONFIG]\nCOMPORT=COM");
+            break;
+        case Kind::Folder:
+            fs::create_directory(path);
+            break;
+        case Kind::Link:
+            fs::create_symlink("vorlin.ini", path);
+            break;
+        }
+        if (c.ownedByOther) {
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        }
+        SetAge(path, c.ageSeconds);
+        if (!c.removed) {
+            kept.insert(c.name);
+        }
+    }
+    profile::WriteString(file_, "CONFIG", "COMPORT", "COM4");
+    EXPECT_EQ(Names(), kept);
+    EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM4\n");
+}
+
+TEST_F(ProfileOnDisk, StaleTemporaryFilesAreLookedForBesideTheLinkedFile)
+{
+    fs::create_directory(dir_ / "real");
+    WriteBytes(dir_ / "real" / "settings.ini", "[CONFIG]\nCOMPORT=COM1\n");
+    fs::create_symlink("real/settings.ini", file_);
+    WriteBytes(dir_ / "real" / ".settings.ini.Ab3dE5fG.tmp", "[CON");
+    SetAge(dir_ / "real" / ".settings.ini.Ab3dE5fG.tmp", 120);
+    profile::WriteString(file_, "CONFIG", "COMPORT", "COM4");
+    EXPECT_FALSE(fs::exists(dir_ / "real" / ".settings.ini.Ab3dE5fG.tmp"));
+    EXPECT_TRUE(fs::is_symlink(file_));
+}
+
+// The old file stays whole when the new one cannot be written out in full: the file-size limit
+// stops the write part-way, as a full disk would. A save that wrote over the old file in place
+// would leave it cut.
+TEST_F(ProfileOnDisk, ASaveCutShortLeavesTheOldFileWhole)
+{
+    constexpr rlim_t Limit = 8192;
+    struct Case {
+        const char* name;
+        std::string before;
+    };
+    const Case cases[] = {
+        {"EightBit", "[CONFIG]\nCOMPORT=COM1\n; " + Repeat('o', 3000) + "\n"},
+        {"Utf16", Utf16(u"[CONFIG]\r\nCOMPORT=COM1\r\n; " + std::u16string(1500, u'o') + u"\r\n")},
+    };
+    const std::string value = Repeat('n', 3 * Limit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.before.size(), Limit);
+        WriteBytes(file_, c.before);
+        // In a child, so that the limit and the ignored signal do not reach the tests after this.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{Limit, Limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                ::_exit(10);
+            }
+            try {
+                profile::WriteString(file_, "CONFIG", "COMPORT", value);
+                ::_exit(11);
+            } catch (const profile::WriteError& error) {
+                ::_exit(error.Detail() == "File too large" ? 0 : 12);
+            } catch (...) {
+                ::_exit(13);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: saved, 12: another reason, 13: another error";
+        EXPECT_EQ(ReadBytes(file_), c.before);
+        EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
+    }
 }
 
 }  // namespace

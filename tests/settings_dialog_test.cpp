@@ -26,7 +26,7 @@ protected:
         PortName = "COM4";
         MakeFakePorts({"ttyS0", "ttyUSB0", "ttyACM0"});
         Form1 = new TForm1;
-        Form2 = new TForm2(Form1);
+        Form2 = new TForm2(Form1->SettingsFile(), Form1);
         Form2->ListPortsFrom(ports);
     }
 
@@ -214,12 +214,14 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
     fs::permissions(SettingsFilePath(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
     QString shown;
+    QString reason;
     UseDialog([&] {
         Type("/dev/ttyUSB2");
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             shown = box->text();
+            reason = box->informativeText();
             box->accept();
         });
         Click(Form2->SpeedButton1);
@@ -228,9 +230,57 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
     });
 
     EXPECT_EQ(shown, QString::fromStdString("Unable to write to " + SettingsFilePath().string() + "."));
+    EXPECT_EQ(reason, "The file is read-only.");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=COM1\n");
     EXPECT_EQ(PortName, "/dev/ttyUSB2") << "the new name holds for this run";
     EXPECT_EQ(Form1->StatusBar1->PanelText(0), "/dev/ttyUSB2");
+    UseDialog([] {
+        EXPECT_EQ(Form2->ComboBox1->currentText(), "/dev/ttyUSB2");
+        Click(Form2->SpeedButton2);
+    });
+
+    // The next start goes back to the port in the file.
+    TForm1 restarted;
+    EXPECT_EQ(PortName, "COM1");
+}
+
+// A settings file that is there but cannot be read leaves the window as if there were none; the
+// reason goes to standard error and into the port panel's tooltip, for whoever looks.
+TEST_F(SettingsDialog, AnUnreadableSettingsFileIsToldOnlyToWhoeverLooks)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;  // empty: the file is read
+    };
+    const fs::path file = SettingsFilePath();
+    const Case cases[] = {
+        {"NulBytes", [&] { std::ofstream(file) << std::string("[CONFIG]\nCOMPORT=COM1\n\0", 23); },
+         "The file contains NUL bytes and is not a text settings file."},
+        {"Folder", [&] { fs::create_directory(file); }, "It is a folder, not a file."},
+        {"Readable", [&] { std::ofstream(file) << "[OTHER]\n"; }, ""},
+        {"Missing", [] {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file);
+        c.make();
+        PortName = "COM4";
+        ::testing::internal::CaptureStderr();
+        TForm1 started;
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(started.StatusBar1->PanelText(0), "COM4");
+        EXPECT_FALSE(started.findChild<QMessageBox*>()) << "nothing pops up";
+        if (c.reason.empty()) {
+            EXPECT_EQ(told, "");
+            EXPECT_FALSE(started.StatusBar1->PanelToolTip(0).contains("Unable to read"));
+        } else {
+            const std::string line = "Unable to read " + file.string() + ": " + c.reason;
+            EXPECT_EQ(told, "vorlin-desktop: " + line + "\n");
+            EXPECT_EQ(started.StatusBar1->PanelToolTip(0).toStdString(), "COM4\n" + line);
+        }
+    }
+    fs::remove_all(file);
 }
 
 }  // namespace

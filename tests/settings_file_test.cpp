@@ -63,7 +63,7 @@ TEST_F(Settings, LoadsTheRememberedPortOrKeepsTheBuiltInOne)
         if (content != nullptr)
             WriteFile(content);
         PortName = "COM4";
-        LoadSettings();
+        LoadSettings(SettingsFilePath());
         EXPECT_EQ(PortName, port) << (content ? content : "(no file)");
     }
 }
@@ -71,23 +71,23 @@ TEST_F(Settings, LoadsTheRememberedPortOrKeepsTheBuiltInOne)
 TEST_F(Settings, AnEmptyRememberedPortFailsToConnect)
 {
     WriteFile("[CONFIG]\nCOMPORT=\n");
-    LoadSettings();
+    LoadSettings(SettingsFilePath());
     EXPECT_FALSE(OpenPort());
 }
 
 TEST_F(Settings, SaveCreatesTheFileOrChangesOnlyThePort)
 {
     PortName = "COM7";
-    SaveSettings();
+    SaveSettings(SettingsFilePath());
     EXPECT_EQ(ReadFile(), "[CONFIG]\nCOMPORT=COM7\n");
 
     WriteFile("; reception desk 2\n[Display]\nScale=2\n\n[CONFIG]\nComPort=COM7\nBaud=2400\n");
     PortName = "/dev/ttyUSB1";
-    SaveSettings();
+    SaveSettings(SettingsFilePath());
     EXPECT_EQ(ReadFile(), "; reception desk 2\n[Display]\nScale=2\n\n[CONFIG]\nComPort=/dev/ttyUSB1\nBaud=2400\n");
 
     PortName = "COM4";
-    LoadSettings();
+    LoadSettings(SettingsFilePath());
     EXPECT_EQ(PortName, "/dev/ttyUSB1");
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+// How a profile file's bytes hold its text. Most files are 8-bit text (ASCII, UTF-8 or a code
+// page) and are used byte for byte. Windows writes "Unicode" profile files as UTF-16LE with a
+// byte-order mark: their text is read as UTF-8 and saved back as UTF-16LE, so that a save keeps
+// every other byte of such a file too.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace profile {
+
+enum class Encoding { EightBit, Utf16Le };
+
+struct DecodedText {
+    Encoding encoding = Encoding::EightBit;
+    // UTF-8 for a UTF-16 file, without its byte-order mark. A lone surrogate in the file becomes
+    // a three-byte sequence of its own, so that encoding the text again gives the same bytes.
+    std::string text;
+    // Why the bytes are not a text settings file; `text` is then empty.
+    std::string problem;
+};
+
+DecodedText Decode(std::string_view bytes);
+
+// The file's bytes for `text`; nothing when the text is not UTF-8 and so has no UTF-16 form.
+std::optional<std::string> Encode(Encoding encoding, std::string_view text);
+
+}  // namespace profile

@@ -1,0 +1,67 @@
+// The program as main() starts it, driven through its standard input and output instead of by a
+// user, so that a test can do to the running program what an upgrade does.
+//
+// Once the main window is up it prints "ready <port panel>" and reads a line. At the end of input
+// it closes the main window. Otherwise it confirms "Konfiguracja" with that line as the port,
+// prints "error <text> | <informative text>" if the error box comes up, then "port <port panel>",
+// and closes the main window.
+
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "settings/Unit2.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void Print(const QString& line)
+{
+    std::cout << line.toStdString() << std::endl;
+}
+
+void DismissErrorBox()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr)
+        return;
+    Print("error " + box->text() + " | " + box->informativeText());
+    box->accept();
+    // The dialog stays open under a failed save; Anuluj closes it.
+    QTimer::singleShot(0, Form2, &TForm2::SpeedButton2Click);
+}
+
+void Drive()
+{
+    Print("ready " + Form1->StatusBar1->PanelText(0));
+    std::string port;
+    if (std::getline(std::cin, port)) {
+        // Runs inside the dialog's own event loop, once "Ustawienia" has opened it.
+        QTimer::singleShot(0, [port] {
+            QTimer::singleShot(0, DismissErrorBox);
+            Form2->ComboBox1->setEditText(QString::fromStdString(port));
+            Form2->SpeedButton1Click();
+        });
+        Form1->Ustawienia1->trigger();
+        Print("port " + Form1->StatusBar1->PanelText(0));
+    }
+    Form1->close();
+}
+
+// Called as the application object is made, before the windows exist.
+void DriveOnceRunning()
+{
+    QTimer::singleShot(0, Drive);
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(DriveOnceRunning)
+
+int main(int argc, char* argv[])
+{
+    return RunVorlinDesktop(argc, argv);
+}
