@@ -136,7 +136,8 @@ public:
         if (folder.empty()) {
             folder = ".";
         }
-        const std::string stem = "." + destination.filename().string() + ".";
+        // Appended rather than added: GCC 12 misreads an insert at the front as overlapping copies.
+        const std::string stem = std::string(".").append(destination.filename().string()).append(".");
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::filesystem::path candidate = folder / (stem + RandomSuffix() + ".tmp");
             UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
