@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/CommandLine.h"
+#include "app/DesktopLook.h"
 #include "app/Unit1.h"
 #include "platform/ErrorBox.h"
 #include "platform/StopSignalWatcher.h"
@@ -15,6 +17,10 @@ int RunVorlinDesktop(int& argc, char** argv)
         // The application's name captions its message boxes. It is not set as the display name,
         // which Qt would append to every window title.
         QApplication::setApplicationName(QStringLiteral("Vorlin Desktop"));
+        QApplication::setApplicationVersion(QStringLiteral(VORLIN_VERSION));
+        if (const auto status = HandleCommandLine(QApplication::arguments()))
+            return *status;
+        FitToDesktop(application);
         // A steady cursor: the card-code field is watched all day, and a blinking cursor would
         // repaint the large field twice a second while nothing happens.
         QApplication::setCursorFlashTime(0);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Brings the program up, runs it until the main window closes, and returns the exit code (always 0).
+// Brings the program up, runs it until the main window closes, and returns the exit code: 0, or 2
+// for a command line it does not understand.
 int RunVorlinDesktop(int& argc, char** argv);
 
 // What SIGTERM, SIGINT and SIGHUP do while the program runs: end it as Plik → Koniec does, also

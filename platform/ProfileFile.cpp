@@ -163,7 +163,8 @@ constexpr std::string_view TempEnd = ".tmp";
 
 std::string TempStart(const std::filesystem::path& destination)
 {
-    return "." + destination.filename().string() + ".";
+    // Appended rather than added: GCC 12 misreads an insert at the front as overlapping copies.
+    return std::string(".").append(destination.filename().string()).append(".");
 }
 
 bool IsLetterOrDigit(char c)

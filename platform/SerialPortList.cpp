@@ -1,5 +1,6 @@
 #include "platform/SerialPortList.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fstream>
 #include <memory>
@@ -47,4 +48,26 @@ std::optional<std::vector<std::string>> ListSerialPorts(const std::filesystem::p
             ports.push_back("/dev/" + std::string(name));
     }
     return ports;
+}
+
+std::vector<StableSerialName> ListStableSerialNames(const std::vector<std::string>& ports,
+                                                    const std::filesystem::path& byIdFolder)
+{
+    std::vector<StableSerialName> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(byIdFolder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        // The links are relative (../../ttyUSB0); the device is named by the file they end at, so a
+        // tree laid out elsewhere for a test resolves the same way. A dangling link leads nowhere.
+        std::error_code unresolved;
+        const std::filesystem::path target = std::filesystem::canonical(entry->path(), unresolved);
+        if (unresolved)
+            continue;
+        const std::string device = "/dev/" + target.filename().string();
+        if (std::find(ports.begin(), ports.end(), device) != ports.end())
+            names.push_back({entry->path().string(), device});
+    }
+    std::sort(names.begin(), names.end(),
+              [](const StableSerialName& a, const StableSerialName& b) { return a.path < b.path; });
+    return names;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in a normal build, and once built with
+# Installs what is missing, builds, and runs every test: once in a normal build, once built by Clang
+# as a release with Debian's hardening flags (as a packager builds it), and once built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +14,13 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 echo "== Tests"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure
+
+echo "== Tests built by Clang as a release, with Debian's hardening flags"
+CXX=clang++ \
+    CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    scripts/build.sh build-clang-release -DCMAKE_BUILD_TYPE=Release
+ctest --test-dir build-clang-release --output-on-failure
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build-sanitize -DVORLIN_SANITIZE=ON

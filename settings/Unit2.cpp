@@ -6,7 +6,11 @@
 #include "platform/SerialPortList.h"
 #include "settings/Settings.h"
 
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <algorithm>
 #include <utility>
 
 TForm2* Form2 = nullptr;
@@ -30,9 +34,10 @@ void TForm2::ShowModal()
     exec();
 }
 
-void TForm2::ListPortsFrom(std::filesystem::path ttyClassFolder)
+void TForm2::ListPortsFrom(std::filesystem::path ttyClassFolder, std::filesystem::path byIdFolder)
 {
     ttyClassFolder_ = std::move(ttyClassFolder);
+    byIdFolder_ = std::move(byIdFolder);
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -47,6 +52,9 @@ void TForm2::FormShow()
     RunHandler([this] {
         ComboBox1->setEditText(QString::fromStdString(PortName));
         FillPortList();
+        // Typing replaces the remembered name rather than adding to its end.
+        ComboBox1->lineEdit()->selectAll();
+        ComboBox1->setFocus();
     });
 }
 
@@ -59,9 +67,32 @@ void TForm2::FillPortList()
     // Refilling an editable combo box replaces its text with the first entry; the text must stay.
     const QString text = ComboBox1->currentText();
     ComboBox1->clear();
-    for (const std::string& port : *ports)
-        ComboBox1->addItem(QString::fromStdString(port));
+    // The combo box is narrower than most names; the tooltip shows an entry in full.
+    for (const std::string& port : *ports) {
+        const QString name = QString::fromStdString(port);
+        ComboBox1->addItem(name);
+        ComboBox1->setItemData(ComboBox1->count() - 1, name, Qt::ToolTipRole);
+    }
+    // Kernel numbers follow the order of plugging in; the lasting names find the same adapter again.
+    for (const StableSerialName& stable : ListStableSerialNames(*ports, byIdFolder_)) {
+        const QString name = QString::fromStdString(stable.path);
+        ComboBox1->addItem(name);
+        ComboBox1->setItemData(ComboBox1->count() - 1,
+                               name + QStringLiteral(" → ") + QString::fromStdString(stable.device),
+                               Qt::ToolTipRole);
+    }
     ComboBox1->setEditText(text);
+    WidenDropDownToItsEntries();
+}
+
+void TForm2::WidenDropDownToItsEntries()
+{
+    // The box itself keeps its size in the form; only the list that drops down grows, so that a
+    // long name is read whole rather than cut to its last characters.
+    QAbstractItemView* list = ComboBox1->view();
+    const int widest = list->sizeHintForColumn(0);
+    const int chrome = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    list->setMinimumWidth(std::max(ComboBox1->width(), widest + chrome));
 }
 
 void TForm2::SpeedButton1Click()

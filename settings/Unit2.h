@@ -17,8 +17,10 @@ public:
     // Shows the dialog in the middle of the screen and returns when it is closed.
     void ShowModal();
 
-    // Where the system's serial ports are listed; tests point this at a tree of their own.
-    void ListPortsFrom(std::filesystem::path ttyClassFolder);
+    // Where the system's serial ports and their lasting udev names are listed; tests point these at
+    // a tree of their own.
+    void ListPortsFrom(std::filesystem::path ttyClassFolder,
+                       std::filesystem::path byIdFolder = "/dev/serial/by-id");
 
 public slots:
     void FormShow();
@@ -30,9 +32,11 @@ protected:
 
 private:
     void FillPortList();
+    void WidenDropDownToItsEntries();
 
     const std::filesystem::path settingsFile_;
     std::filesystem::path ttyClassFolder_ = "/sys/class/tty";
+    std::filesystem::path byIdFolder_ = "/dev/serial/by-id";
 };
 
 extern TForm2* Form2;

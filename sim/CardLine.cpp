@@ -30,7 +30,7 @@ ParsedLine ParseCardLine(std::string_view line)
     // A stray character is named before any miscount it causes.
     for (const char c : line.substr(i)) {
         if (!IsBlank(c) && !HexDigit(c))
-            return LineError{"'" + std::string(1, c) + "' is not a hexadecimal digit"};
+            return LineError{std::string("'") + c + "' is not a hexadecimal digit"};
     }
 
     CardBytes code{};

@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 #include "settings/Unit2.h"
 
+#include <QAbstractItemView>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -27,7 +28,7 @@ protected:
         MakeFakePorts({"ttyS0", "ttyUSB0", "ttyACM0"});
         Form1 = new TForm1;
         Form2 = new TForm2(Form1->SettingsFile(), Form1);
-        Form2->ListPortsFrom(ports);
+        Form2->ListPortsFrom(ports, byId);
     }
 
     void TearDown() override
@@ -37,6 +38,7 @@ protected:
         Form2 = nullptr;
         fs::remove(SettingsFilePath());
         fs::remove_all(ports);
+        fs::remove_all(dev);
         PortName = "COM4";
     }
 
@@ -94,7 +96,27 @@ protected:
         return listed;
     }
 
+    // Lasting udev names, as relative links into a stand-in for /dev.
+    void MakeFakeLastingNames(std::initializer_list<std::pair<std::string, std::string>> links)
+    {
+        fs::create_directories(byId);
+        for (const auto& [name, device] : links) {
+            std::ofstream(dev / device).put('\n');
+            fs::create_symlink("../../" + device, byId / name);
+        }
+    }
+
+    static QStringList ToolTips()
+    {
+        QStringList tips;
+        for (int i = 0; i < Form2->ComboBox1->count(); ++i)
+            tips << Form2->ComboBox1->itemData(i, Qt::ToolTipRole).toString();
+        return tips;
+    }
+
     const fs::path ports = fs::temp_directory_path() / ("vorlin-dialog-tty-" + std::to_string(::getpid()));
+    const fs::path dev = fs::temp_directory_path() / ("vorlin-dialog-dev-" + std::to_string(::getpid()));
+    const fs::path byId = dev / "serial" / "by-id";
 };
 
 TEST_F(SettingsDialog, IsASmallFixedDialogWithoutTitleBarButtons)
@@ -125,6 +147,64 @@ TEST_F(SettingsDialog, OffersTheRegisteredPortsUnderTheCurrentNameEveryTime)
             EXPECT_EQ(Listed(), expected) << "show " << show;
             Click(Form2->SpeedButton2);
         });
+    }
+}
+
+TEST_F(SettingsDialog, OffersLastingNamesAfterTheKernelNamesAndSaysWhichDeviceEachIsNow)
+{
+    const std::string ftdi = "usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0";
+    const std::string arduino = "usb-Arduino__www.arduino.cc__0043_5573-if00";
+    MakeFakeLastingNames({{ftdi, "ttyUSB0"}, {arduino, "ttyACM0"}});
+    const QString ftdiPath = QString::fromStdString((byId / ftdi).string());
+    const QString arduinoPath = QString::fromStdString((byId / arduino).string());
+
+    QStringList expected;
+    for (const std::string& port : RegisteredPorts())
+        expected << QString::fromStdString(port);
+    QStringList expectedTips = expected;
+    expected << arduinoPath << ftdiPath;
+    expectedTips << arduinoPath + " → /dev/ttyACM0" << ftdiPath + " → /dev/ttyUSB0";
+
+    UseDialog([&] {
+        EXPECT_EQ(Listed(), expected);
+        EXPECT_EQ(ToolTips(), expectedTips);
+        Form2->ComboBox1->setCurrentIndex(int(expected.indexOf(ftdiPath)));
+        Click(Form2->SpeedButton1);
+    });
+    EXPECT_EQ(PortName, ftdiPath.toStdString()) << "the lasting name is what is remembered";
+}
+
+TEST_F(SettingsDialog, TheDropDownListIsAsWideAsItsLongestEntryWhileTheBoxKeepsItsSize)
+{
+    const std::string longName = "usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_8e3f1b-if00-port0";
+    MakeFakeLastingNames({{longName, "ttyUSB0"}});
+    const QString longPath = QString::fromStdString((byId / longName).string());
+
+    UseDialog([&] {
+        QComboBox* box = Form2->ComboBox1;
+        ASSERT_TRUE(Listed().contains(longPath));
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(longPath))
+            << "the longest entry fits whole";
+        EXPECT_EQ(box->width(), 78);
+        EXPECT_EQ(Form2->size(), QSize(129, 97));
+        box->hidePopup();
+        Click(Form2->SpeedButton2);
+    });
+}
+
+TEST_F(SettingsDialog, TypingReplacesTheRememberedNameEachTimeTheDialogOpens)
+{
+    PortName = "/dev/ttyS0";
+    for (const char* typed : {"/dev/ttyUSB0", "/dev/ttyACM0"}) {
+        UseDialog([&] {
+            QTest::keyClicks(Form2->ComboBox1->lineEdit(), typed);
+            EXPECT_EQ(Form2->ComboBox1->currentText(), typed);
+            Click(Form2->SpeedButton1);
+        });
+        EXPECT_EQ(PortName, typed);
     }
 }
 

@@ -145,8 +145,11 @@ TEST(StopSignal, EndsTheProgramAsKoniecDoesAndLeavesThePortFree)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && argv[1] == RunProgram)
-        return RunVorlinDesktop(argc, argv);
+    if (argc == 2 && argv[1] == RunProgram) {
+        // The program is started as a desktop starts it: without arguments.
+        int programArgc = 1;
+        return RunVorlinDesktop(programArgc, argv);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

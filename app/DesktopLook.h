@@ -1,0 +1,7 @@
+#pragma once
+
+class QApplication;
+
+// Makes the program look at home on the desktop: Qt's own texts (context menus, standard buttons)
+// in Polish like the rest of the windows, and the program's icon on every window.
+void FitToDesktop(QApplication& application);

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Puts Vorlin Desktop in this user's application menu: writes a desktop entry that starts the
+# program beside this script, with the icon beside it. Run it again after moving the folder.
+# Usage: install-desktop-entry.sh [FOLDER]   (default: ~/.local/share/applications)
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+program="$here/vorlin-desktop"
+icon="$here/share/icons/hicolor/scalable/apps/vorlin-desktop.svg"
+applications=${1:-${XDG_DATA_HOME:-$HOME/.local/share}/applications}
+
+if [ ! -x "$program" ]; then
+    echo "$0: no program at $program" >&2
+    exit 1
+fi
+# A desktop entry is one line per key; such a folder name cannot be written into one.
+if [[ "$here" == *[[:cntrl:]]* ]]; then
+    echo "$0: the folder's name has a control character; move the program to a plainly named folder" >&2
+    exit 1
+fi
+
+# A value's own escapes: a backslash is written as two.
+escape_value() {
+    local value=$1
+    value=${value//'\'/'\\'}
+    printf '%s' "$value"
+}
+
+# One argument of Exec: quoted, with the characters that stay special inside quotes escaped, and
+# "%" doubled since a lone one begins a field code.
+quote_argument() {
+    local argument=$1
+    argument=${argument//'\'/'\\'}
+    argument=${argument//'"'/'\"'}
+    argument=${argument//'`'/'\`'}
+    argument=${argument//'$'/'\$'}
+    argument=${argument//'%'/'%%'}
+    printf '"%s"' "$argument"
+}
+
+mkdir -p "$applications"
+entry="$applications/vorlin-desktop.desktop"
+cat > "$entry.new" <<ENTRY
+[Desktop Entry]
+Type=Application
+Version=1.0
+Name=Vorlin Desktop
+Comment=Pokazuje kod karty odczytany przez czytnik na porcie szeregowym
+Comment[en]=Shows the code of each card a serial card reader reads
+Keywords=karta;czytnik;kod karty;port szeregowy;RFID;
+Keywords[en]=card;reader;card code;serial port;RFID;
+Exec=$(escape_value "$(quote_argument "$program")")
+Icon=$(escape_value "$icon")
+Terminal=false
+Categories=Utility;
+ENTRY
+mv "$entry.new" "$entry"
+echo "Installed $entry"
