@@ -1,6 +1,7 @@
 #include "link/SerialConnection.h"
 
 #include "link/PortState.h"
+#include "link/Receiver.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ bool OpenPort()
 
     PortHandle = std::move(*port);
     PortOpen = true;
+    ResetReception();
     return true;
 }
 

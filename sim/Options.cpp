@@ -59,8 +59,9 @@ bool ParseSuffix(std::string_view value, std::vector<std::uint8_t>& suffix, std:
     }
     for (std::size_t i = 0; i < value.size(); i += 2) {
         std::uint8_t byte = 0;
-        const auto [end, failure] = std::from_chars(value.data() + i, value.data() + i + 2, byte, 16);
-        if (failure != std::errc() || end != value.data() + i + 2) {
+        const char* const digits = value.data() + i;
+        const auto [end, failure] = std::from_chars(digits, digits + 2, byte, 16);
+        if (failure != std::errc() || end != digits + 2) {
             error = "--suffix: '" + std::string(value.substr(i, 2)) + "' is not a hexadecimal byte";
             return false;
         }

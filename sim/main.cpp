@@ -34,7 +34,8 @@ bool Wait(const StopSignals& stops, bool watchInput, int timeoutMs)
 bool WaitUntil(const StopSignals& stops, std::chrono::nanoseconds due)
 {
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - MonotonicNow());
-    return Wait(stops, /*watchInput=*/false, static_cast<int>(std::max<long long>(0, wait.count())));
+    return Wait(stops, /*watchInput=*/false,
+                static_cast<int>(std::max<long long>(0, wait.count())));
 }
 
 class Sender {
@@ -72,7 +73,8 @@ private:
             return;
         }
         if (options_.logSent) {
-            std::printf("%lld.%06lld %s\n", static_cast<long long>(lastByte->count() / 1'000'000'000),
+            std::printf("%lld.%06lld %s\n",
+                        static_cast<long long>(lastByte->count() / 1'000'000'000),
                         static_cast<long long>(lastByte->count() % 1'000'000'000 / 1000),
                         CardText(code).c_str());
             std::fflush(stdout);
