@@ -90,7 +90,12 @@ PollResult PollReceiver(Clock::time_point now)
 
     if (*queued < CardCodeLength) {
         State.queuedAfterLastLook = *queued;
-        return {};
+        // Part of a code is arriving: looking again soon takes it close to its end, rather than up
+        // to a tick later, so that a code following it more than a tick later is not taken for
+        // its rest.
+        if (quiet)
+            return {};
+        return {.cardCode = std::nullopt, .deviceGone = false, .lookAgainIn = AskForLook(now)};
     }
 
     // Only what was queued when we looked: bytes arriving meanwhile wait for the next look, so a

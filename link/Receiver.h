@@ -7,8 +7,8 @@
 struct PollResult {
     std::optional<std::string> cardCode;  // the text to show, when a code came in
     bool deviceGone = false;              // the open port's device has disappeared
-    // Bytes were still arriving: look once more after this long to see whether the line has gone
-    // quiet. Never asked for while the line is idle.
+    // Bytes are arriving: look once more after this long, to take a code close to its end or to
+    // see the line gone quiet. Never asked for while the line is idle.
     std::optional<std::chrono::milliseconds> lookAgainIn;
 };
 

@@ -236,6 +236,8 @@ const LineCase LineCases[] = {
     // Codes further apart than the poll: each one at the next tick, as before.
     {"CodesEvery150ms", Every(10ms, 4, 150ms, 1),
      {"C0 DE 00 00 01 ", "C0 DE 00 00 02 ", "C0 DE 00 00 03 ", "C0 DE 00 00 04 "}},
+    {"CodesEvery150msCaughtHalfWayByATick", Every(80ms, 4, 150ms, 1),
+     {"C0 DE 00 00 01 ", "C0 DE 00 00 02 ", "C0 DE 00 00 03 ", "C0 DE 00 00 04 "}},
     // Quiet counts from the last byte seen: a code soon after the line was found quiet is new.
     {"ACodeRightAfterTheLineWasFoundQuiet", Joined({Paced(10ms, Code), Paced(145ms, NextCard)}),
      {"04 A1 3C 7F 22 ", "70 61 62 63 64 "}},
@@ -268,8 +270,8 @@ const LineCase LineCases[] = {
 
     // The cost of never showing a cut code: one that begins within QuietGap of the tick that
     // took the previous one cannot be told from that code's rest, and is dropped whole.
-    {"ACodeBeginningJustAfterATickIsDroppedNotShownCut", Every(80ms, 3, 150ms, 1),
-     {"C0 DE 00 00 01 ", "C0 DE 00 00 03 "}},
+    {"ACodeBeginningJustAfterTheTickThatTookTheLastIsDroppedNotShownCut",
+     Every(0ms, 3, 110ms, 1), {"C0 DE 00 00 01 ", "C0 DE 00 00 03 "}},
 };
 
 class ReceptionOverTime : public Reception, public ::testing::WithParamInterface<LineCase> {
