@@ -95,7 +95,7 @@ void TForm1::Timer1Timer()
         const PollResult poll = PollReceiver();
         if (poll.cardCode)
             Edit3->setText(QString::fromStdString(*poll.cardCode));
-        // Only while bytes are arriving: one look soon after tells whether the line has gone quiet.
+        // Only while bytes are arriving: one more look before the next tick.
         if (poll.lookAgainIn)
             QTimer::singleShot(*poll.lookAgainIn, this, &TForm1::Timer1Timer);
         // A vanished device is let go at once, so that its name is free when it comes back.

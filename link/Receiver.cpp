@@ -21,7 +21,7 @@ std::array<std::byte, 2048> ReceiveBuffer;
 struct Reception {
     std::size_t queuedAfterLastLook = 0;
     std::optional<Clock::time_point> lastArrival;  // the look that last found new bytes
-    bool droppingBurst = false;  // a tick took a code while its burst was still arriving
+    bool droppingBurst = false;  // a code was taken while its burst may still have been arriving
     std::optional<Clock::time_point> lookDue;  // a look asked for and not yet made
 };
 
