@@ -123,6 +123,9 @@ void TForm1::Timer1Timer()
         const PollResult poll = PollReceiver();
         if (poll.cardCode)
             Edit3->setText(QString::fromStdString(*poll.cardCode));
+        // Only while bytes are arriving: one more look before the next tick.
+        if (poll.lookAgainIn)
+            QTimer::singleShot(*poll.lookAgainIn, this, &TForm1::Timer1Timer);
         // A vanished device is let go at once, so that its name is free when it comes back.
         if (poll.deviceGone) {
             Disconnect();

@@ -8,6 +8,7 @@
 #include "platform/UniqueFd.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -63,11 +64,17 @@ private:
 void BM_PollTick_CodeWaiting(benchmark::State& state)
 {
     const ConnectedLine line;
+    // The clock is ours: each code comes long after the last, and the look in between finds the
+    // line quiet, as it would before the next card.
+    auto now = std::chrono::steady_clock::now();
     for (auto _ : state) {
         state.PauseTiming();
+        now += std::chrono::seconds(1);
+        PollReceiver(now);
         line.SendCode();
+        now += std::chrono::seconds(1);
         state.ResumeTiming();
-        const PollResult result = PollReceiver();
+        const PollResult result = PollReceiver(now);
         benchmark::DoNotOptimize(result);
         if (!result.cardCode) {
             state.SkipWithError("the tick found no code");

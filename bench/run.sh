@@ -4,13 +4,15 @@
 # cost of one reception tick. How each figure is taken: bench/README.md.
 #
 # RUNS (default 5) runs per figure, each figure the median of them; CODES_PER_RUN (default 24)
-# codes per latency run, the latency percentiles over all codes of all runs.
+# codes per latency run, the latency percentiles over all codes of all runs; LINE_SECONDS
+# (default 6) seconds per run of each reader habit, whose code counts are summed over all runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
 CODES_PER_RUN=${CODES_PER_RUN:-24}
 IDLE_SECONDS=10
+LINE_SECONDS=${LINE_SECONDS:-6}
 BUILD=build-bench
 
 scripts/install-deps.sh xvfb xdotool libbenchmark-dev libxcb1-dev libx11-dev > /dev/null
@@ -156,6 +158,58 @@ done
 codes_seen=$(wc -l < "$work/latency")
 codes_lost=$(wc -l < "$work/lost" 2>/dev/null || echo 0)
 
+# --- codes that no card sent: real readers' habits ---------------------------------------------
+# Each habit gets a simulator of its own, paced like the 2400 bit/s line and counting codes up
+# from 00 00 00 00 01 so that every card sends a code of its own. Counted from 0.3 s after
+# "Połącz" for LINE_SECONDS: the codes sent (a held card once; the card already on the reader
+# when counting starts not at all) and the codes the field changed to from then on.
+echo "Codes that no card sent ($RUNS runs of ${LINE_SECONDS} s per reader) ..." >&2
+reader_habit() {  # NAME SIMULATOR-ARGUMENTS...; appends "wrong shown missed sent" to $work/habit.NAME
+    local name=$1 run sim before after
+    shift
+    for run in $(seq "$RUNS"); do
+        "$BUILD/card-reader-sim" --count --log "$@" > "$work/habit.sim" 2>> "$work/sim.err" &
+        sim=$!
+        started+=("$sim")
+        for _ in $(seq 100); do [ -s "$work/habit.sim" ] && break; sleep 0.05; done
+        port=$(head -n 1 "$work/habit.sim")
+        printf '[CONFIG]\nCOMPORT=%s\n' "$port" > "$work/bench-instrumented-desktop.ini"
+        launch "Vorlin Desktop" bench-instrumented-desktop "$work/habit.screen"
+        connect "$pid" "$window"
+        sleep 0.3
+        before=$(wc -l < "$work/habit.sim")
+        sleep "$LINE_SECONDS"
+        after=$(wc -l < "$work/habit.sim")
+        sleep 0.5
+        stop "$pid"
+        stop "$sim"
+        # habit.sim: the device path, then "<time of last byte> <code>"; habit.screen: the watcher's
+        # line, then "<time in the field> <code> ". Any code shown that the simulator never sent is
+        # wrong; what the field showed before the first code counted came from before counting.
+        awk -v before="$before" -v after="$after" '
+            NR == FNR {
+                if (FNR == 1) next
+                code = $2" "$3" "$4" "$5" "$6; sent[code] = 1
+                if (FNR == before) current = code
+                if (FNR == before + 1) from = $1 - 0.05
+                if (FNR > before && FNR <= after && code != current) counted[code] = 1
+                next
+            }
+            FNR > 1 && $1 >= from {
+                code = $2" "$3" "$4" "$5" "$6; shown[code] = 1; changes++
+                if (!(code in sent)) wrong++
+            }
+            END {
+                for (c in counted) { total++; if (!(c in shown)) missed++ }
+                print wrong + 0, changes + 0, missed + 0, total + 0
+            }' "$work/habit.sim" "$work/habit.screen" >> "$work/habit.$name"
+    done
+}
+reader_habit every25 --every 25
+reader_habit every60 --every 60
+reader_habit every150 --every 150
+reader_habit held --every 2500 --hold 1000 --repeat 30
+
 # --- one reception tick, in process --------------------------------------------------------------
 echo "Poll tick ..." >&2
 "$BUILD/bench-poll-tick" --benchmark_repetitions="$RUNS" --benchmark_report_aggregates_only=true \
@@ -191,5 +245,16 @@ row "code-to-screen latency p50 (ms, $codes_seen codes)" "$p50" "-" "-" "about 5
 row "code-to-screen latency p99 (ms)" "$p99" "-" "-" "<= 110" "$(at_most "$p99" 110)"
 row "code-to-screen latency max (ms)" "$(percentile 100 < "$work/latency")" "-" "-" "" ""
 row "codes sent but never shown" "$codes_lost" "-" "-" "0" "$(at_most "$codes_lost" 0)"
+habit_rows() {  # NAME DESCRIPTION TARGET-FOR-MISSED
+    local wrong shown missed sent
+    read -r wrong shown missed sent < <(awk '{w += $1; s += $2; m += $3; t += $4} END {print w + 0, s + 0, m + 0, t + 0}' "$work/habit.$1")
+    row "codes shown that no card sent, $2" "$wrong/$shown" "-" "-" "0" "$(at_most "$wrong" 0)"
+    row "codes sent but never shown, $2" "$missed/$sent" "-" "-" "$3" \
+        "$([ "$3" = - ] || at_most "$missed" "$3")"
+}
+habit_rows every25 "every 25 ms" -
+habit_rows every60 "every 60 ms" -
+habit_rows every150 "every 150 ms" 0
+habit_rows held "held card" 0
 row "poll tick, code waiting (us)" "$(tick CodeWaiting)" "-" "-" "" ""
 row "poll tick, nothing waiting (us)" "$(tick NothingWaiting)" "-" "-" "" ""

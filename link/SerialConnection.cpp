@@ -1,6 +1,7 @@
 #include "link/SerialConnection.h"
 
 #include "link/PortState.h"
+#include "link/Receiver.h"
 #include "platform/SerialDeviceName.h"
 
 #include <sys/stat.h>
@@ -38,6 +39,7 @@ bool OpenPort(PortOpenFailure* failure)
 
     PortHandle = std::move(*port);
     PortOpen = true;
+    ResetReception();
     return true;
 }
 

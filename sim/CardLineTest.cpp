@@ -1,4 +1,5 @@
 #include "CardLine.h"
+#include "Options.h"
 
 #include <gtest/gtest.h>
 
@@ -48,5 +49,62 @@ TEST_P(ParseCardLineTest, ReadsCodeOrRejectsLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ParseCardLineTest, testing::ValuesIn(Cases));
+
+struct OptionsCase {
+    std::vector<const char*> args;
+    bool valid;
+    int everyMs = 0;
+    int holdMs = 0;
+    int repeatMs = 30;
+    std::vector<std::uint8_t> suffix = {};
+};
+
+const OptionsCase OptionCases[] = {
+    {{}, true},
+    {{"--every", "25", "--count"}, true, 25},
+    {{"--every", "1"}, true, 1},
+    {{"--hold", "1000"}, true, 0, 1000},
+    {{"--every", "2000", "--hold", "1000", "--repeat", "20"}, true, 2000, 1000, 20},
+    {{"--suffix", "0D0A"}, true, 0, 0, 30, {0x0D, 0x0A}},
+    {{"--suffix", "0d"}, true, 0, 0, 30, {0x0D}},
+    {{"--repeat", "30"}, false},                // a repeat needs a held card
+    {{"--hold"}, false},
+    {{"--hold", "0"}, false},
+    {{"--hold", "-5"}, false},
+    {{"--every", "25ms"}, false},
+    {{"--suffix", ""}, false},
+    {{"--suffix", "0D0"}, false},
+    {{"--suffix", "0G"}, false},
+    {{"--suffix", "+D"}, false},
+    {{"--suffix", "000102030405060708"}, false},  // nine bytes
+    {{"--count"}, false},
+    {{"--every", "10", "--random", "--count"}, false},
+    {{"--wait"}, false},
+};
+
+class ParseOptionsTest : public testing::TestWithParam<OptionsCase> {};
+
+TEST_P(ParseOptionsTest, ReadsOptionsOrNamesTheMistake)
+{
+    const OptionsCase& c = GetParam();
+    std::vector<char*> argv{const_cast<char*>("card-reader-sim")};
+    for (const char* arg : c.args)
+        argv.push_back(const_cast<char*>(arg));
+    std::string error;
+    const std::optional<Options> options =
+        ParseOptions(static_cast<int>(argv.size()), argv.data(), error);
+    if (!c.valid) {
+        EXPECT_FALSE(options);
+        EXPECT_FALSE(error.empty());
+        return;
+    }
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->everyMs, c.everyMs);
+    EXPECT_EQ(options->holdMs, c.holdMs);
+    EXPECT_EQ(options->repeatMs, c.repeatMs);
+    EXPECT_EQ(options->suffix, c.suffix);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, testing::ValuesIn(OptionCases));
 
 }  // namespace

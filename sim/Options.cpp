@@ -4,34 +4,89 @@
 #include <string_view>
 
 const char* const Usage =
-    "Usage: card-reader-sim [--every MS [--random | --count]] [--log]\n"
+    "Usage: card-reader-sim [--every MS [--random | --count]] [--hold MS [--repeat MS]]\n"
+    "                       [--suffix HEX] [--log]\n"
     "\n"
     "Stands in for a card reader on a 2400 bit/s 8N1 serial line. Opens a pseudo-terminal and\n"
     "prints the path of its device side (e.g. /dev/pts/7) as the first line of output: give it to\n"
     "the program as its port. Each card code goes out as five bytes paced like the real line,\n"
-    "about 4.17 ms apart.\n"
+    "about 4.17 ms apart; codes due faster than that follow each other back to back.\n"
     "\n"
     "By default every line of standard input is one code: five bytes in hexadecimal, two digits\n"
     "each, spaces between bytes optional (\"04 A1 3C 7F 22\" or \"04A13C7F22\"). Blank lines and\n"
     "lines starting with '#' are skipped; a malformed line is reported on standard error and\n"
     "skipped. The simulator stops at the end of input, on Ctrl-C or when terminated.\n"
     "\n"
-    "  --every MS   send a code every MS milliseconds instead of reading standard input\n"
-    "  --random     with --every: random codes (the default)\n"
-    "  --count      with --every: codes counting up from 00 00 00 00 01\n"
-    "  --log        after the device path, print each code sent as\n"
-    "               \"<CLOCK_MONOTONIC seconds of its last byte> <code>\"\n"
-    "  --help       show this text\n"
+    "  --every MS    send a code every MS milliseconds instead of reading standard input\n"
+    "  --random      with --every: random codes (the default)\n"
+    "  --count       with --every: codes counting up from 00 00 00 00 01\n"
+    "  --hold MS     a card held on the reader: each code is sent again and again for MS\n"
+    "                milliseconds, as many 125 kHz readers do while a card lies on them\n"
+    "  --repeat MS   with --hold: the code is sent every MS milliseconds (default 30)\n"
+    "  --suffix HEX  bytes sent after each code, e.g. 0D0A for CR LF (up to 8 bytes)\n"
+    "  --log         after the device path, print each code sent as\n"
+    "                \"<CLOCK_MONOTONIC seconds of its last byte> <code>\"\n"
+    "  --help        show this text\n"
+    "\n"
+    "Example: --every 2000 --count --hold 1000 --repeat 30 lays a new card on the reader every\n"
+    "2 s and leaves it there for 1 s.\n"
     "\n"
     "Codes sent while no program holds the port are lost, as on a real line.\n";
+
+namespace {
+
+constexpr std::size_t MaxSuffixBytes = 8;
+
+bool ParseMilliseconds(std::string_view option, std::string_view value, int& ms, std::string& error)
+{
+    const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), ms);
+    if (failure != std::errc() || end != value.data() + value.size() || ms <= 0) {
+        error = std::string(option) + " needs a positive number of milliseconds, not '"
+                + std::string(value) + "'";
+        return false;
+    }
+    return true;
+}
+
+bool ParseSuffix(std::string_view value, std::vector<std::uint8_t>& suffix, std::string& error)
+{
+    suffix.clear();
+    if (value.empty() || value.size() % 2 != 0 || value.size() / 2 > MaxSuffixBytes) {
+        error = "--suffix needs 1 to " + std::to_string(MaxSuffixBytes)
+                + " bytes as pairs of hexadecimal digits (e.g. 0D0A), not '" + std::string(value)
+                + "'";
+        return false;
+    }
+    for (std::size_t i = 0; i < value.size(); i += 2) {
+        std::uint8_t byte = 0;
+        const char* const digits = value.data() + i;
+        const auto [end, failure] = std::from_chars(digits, digits + 2, byte, 16);
+        if (failure != std::errc() || end != digits + 2) {
+            error = "--suffix: '" + std::string(value.substr(i, 2)) + "' is not a hexadecimal byte";
+            return false;
+        }
+        suffix.push_back(byte);
+    }
+    return true;
+}
+
+}  // namespace
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
 {
     Options options;
     bool random = false;
     bool counting = false;
+    bool repeatGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        const bool takesValue =
+            arg == "--every" || arg == "--hold" || arg == "--repeat" || arg == "--suffix";
+        if (takesValue && i + 1 == argc) {
+            error = std::string(arg) + (arg == "--suffix" ? " needs hexadecimal bytes"
+                                                          : " needs a number of milliseconds");
+            return std::nullopt;
+        }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--random") {
@@ -41,18 +96,18 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
         } else if (arg == "--log") {
             options.logSent = true;
         } else if (arg == "--every") {
-            if (i + 1 == argc) {
-                error = "--every needs a number of milliseconds";
+            if (!ParseMilliseconds(arg, argv[++i], options.everyMs, error))
                 return std::nullopt;
-            }
-            const std::string_view value = argv[++i];
-            const auto [end, failure] =
-                std::from_chars(value.data(), value.data() + value.size(), options.everyMs);
-            if (failure != std::errc() || end != value.data() + value.size() || options.everyMs <= 0) {
-                error = "--every needs a positive number of milliseconds, not '" + std::string(value)
-                        + "'";
+        } else if (arg == "--hold") {
+            if (!ParseMilliseconds(arg, argv[++i], options.holdMs, error))
                 return std::nullopt;
-            }
+        } else if (arg == "--repeat") {
+            if (!ParseMilliseconds(arg, argv[++i], options.repeatMs, error))
+                return std::nullopt;
+            repeatGiven = true;
+        } else if (arg == "--suffix") {
+            if (!ParseSuffix(argv[++i], options.suffix, error))
+                return std::nullopt;
         } else {
             error = "unknown option '" + std::string(arg) + "'";
             return std::nullopt;
@@ -64,6 +119,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
     }
     if ((random || counting) && options.everyMs == 0) {
         error = "--random and --count go with --every MS";
+        return std::nullopt;
+    }
+    if (repeatGiven && options.holdMs == 0) {
+        error = "--repeat goes with --hold MS";
         return std::nullopt;
     }
     if (options.everyMs > 0)

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class CodeSource { Input, Random, Counting };
 
 struct Options {
     CodeSource source = CodeSource::Input;
     int everyMs = 0;        // the gap between generated codes
+    int holdMs = 0;         // how long each card lies on the reader; 0: each code is sent once
+    int repeatMs = 30;      // while a card lies there, its code is sent again this often
+    std::vector<std::uint8_t> suffix;  // bytes the reader sends after each code, e.g. CR LF
     bool logSent = false;   // print each code with the CLOCK_MONOTONIC time of its last byte
     bool help = false;
 };

@@ -28,7 +28,9 @@ std::chrono::nanoseconds MonotonicNow()
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-std::optional<std::chrono::nanoseconds> ReaderLine::Send(const CardBytes& code, std::string& error)
+std::optional<std::chrono::nanoseconds> ReaderLine::Send(const CardBytes& code,
+                                                     std::span<const std::uint8_t> suffix,
+                                                     std::string& error)
 {
     // A real line loses what is sent while no program has the port open; a pseudo-terminal would
     // keep it and hand stale codes to the next program that connects.
@@ -36,7 +38,9 @@ std::optional<std::chrono::nanoseconds> ReaderLine::Send(const CardBytes& code, 
         terminal_.DiscardUnread();
 
     std::chrono::nanoseconds byteDone = std::max(MonotonicNow(), lineFreeAt_);
-    for (const std::uint8_t byte : code) {
+    std::chrono::nanoseconds codeDone{0};
+    std::size_t sent = 0;
+    const auto sendByte = [&](std::uint8_t byte) {
         // A byte reaches the receiver only once its stop bit is through.
         byteDone += ByteTime;
         SleepUntil(byteDone);
@@ -47,9 +51,20 @@ std::optional<std::chrono::nanoseconds> ReaderLine::Send(const CardBytes& code, 
         if (written != 1) {
             error = errno == EAGAIN ? "the port's input queue is full; code dropped"
                                     : std::string("write: ") + std::strerror(errno);
-            return std::nullopt;
+            return false;
         }
+        if (++sent == code.size())
+            codeDone = MonotonicNow();
+        return true;
+    };
+    for (const std::uint8_t byte : code) {
+        if (!sendByte(byte))
+            return std::nullopt;
+    }
+    for (const std::uint8_t byte : suffix) {
+        if (!sendByte(byte))
+            break;  // the code itself went out
     }
     lineFreeAt_ = byteDone;
-    return MonotonicNow();
+    return codeDone;
 }

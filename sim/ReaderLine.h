@@ -8,16 +8,21 @@
 #include "PseudoTerminal.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 class ReaderLine {
 public:
     explicit ReaderLine(const PseudoTerminal& terminal) : terminal_(terminal) {}
 
-    // Sends one code; returns the CLOCK_MONOTONIC time at which its last byte was handed to the
-    // line, or nothing (with the reason in error) when the receiving side could take no more.
-    std::optional<std::chrono::nanoseconds> Send(const CardBytes& code, std::string& error);
+    // Sends one code and then the suffix; returns the CLOCK_MONOTONIC time at which the code's
+    // last byte was handed to the line, or nothing (with the reason in error) when the receiving
+    // side could take no more.
+    std::optional<std::chrono::nanoseconds> Send(const CardBytes& code,
+                                                 std::span<const std::uint8_t> suffix,
+                                                 std::string& error);
 
 private:
     const PseudoTerminal& terminal_;

@@ -4,7 +4,9 @@
 #include "ReaderLine.h"
 #include "StopSignals.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <poll.h>
@@ -15,31 +17,6 @@
 namespace {
 
 void Complain(const std::string& message) { std::fprintf(stderr, "card-reader-sim: %s\n", message.c_str()); }
-
-class Sender {
-public:
-    Sender(const PseudoTerminal& terminal, bool log) : line_(terminal), log_(log) {}
-
-    void Send(const CardBytes& code)
-    {
-        std::string error;
-        const auto lastByte = line_.Send(code, error);
-        if (!lastByte) {
-            Complain(error);
-            return;
-        }
-        if (log_) {
-            std::printf("%lld.%06lld %s\n", static_cast<long long>(lastByte->count() / 1'000'000'000),
-                        static_cast<long long>(lastByte->count() % 1'000'000'000 / 1000),
-                        CardText(code).c_str());
-            std::fflush(stdout);
-        }
-    }
-
-private:
-    ReaderLine line_;
-    bool log_;
-};
 
 // Waits until stdin (when watched) has data or the timeout passes; false once a stop was asked for.
 bool Wait(const StopSignals& stops, bool watchInput, int timeoutMs)
@@ -53,6 +30,62 @@ bool Wait(const StopSignals& stops, bool watchInput, int timeoutMs)
     return (fds[0].revents & POLLIN) == 0;
 }
 
+// Waits until the CLOCK_MONOTONIC time `due`; false once a stop was asked for.
+bool WaitUntil(const StopSignals& stops, std::chrono::nanoseconds due)
+{
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - MonotonicNow());
+    return Wait(stops, /*watchInput=*/false,
+                static_cast<int>(std::max<long long>(0, wait.count())));
+}
+
+class Sender {
+public:
+    Sender(const PseudoTerminal& terminal, const Options& options, const StopSignals& stops)
+        : line_(terminal), options_(options), stops_(stops)
+    {
+    }
+
+    // Lays the card on the reader: its code goes out once, or again and again while it is held.
+    // False once a stop was asked for.
+    bool Present(const CardBytes& code)
+    {
+        if (options_.holdMs == 0) {
+            Send(code);
+            return true;
+        }
+        const auto start = MonotonicNow();
+        const auto end = start + std::chrono::milliseconds(options_.holdMs);
+        for (auto due = start; due < end; due += std::chrono::milliseconds(options_.repeatMs)) {
+            if (!WaitUntil(stops_, due))
+                return false;
+            Send(code);
+        }
+        return true;
+    }
+
+private:
+    void Send(const CardBytes& code)
+    {
+        std::string error;
+        const auto lastByte = line_.Send(code, options_.suffix, error);
+        if (!lastByte) {
+            Complain(error);
+            return;
+        }
+        if (options_.logSent) {
+            std::printf("%lld.%06lld %s\n",
+                        static_cast<long long>(lastByte->count() / 1'000'000'000),
+                        static_cast<long long>(lastByte->count() % 1'000'000'000 / 1000),
+                        CardText(code).c_str());
+            std::fflush(stdout);
+        }
+    }
+
+    ReaderLine line_;
+    const Options& options_;
+    const StopSignals& stops_;
+};
+
 void SendInputLines(const StopSignals& stops, Sender& sender)
 {
     std::string pending;
@@ -61,7 +94,7 @@ void SendInputLines(const StopSignals& stops, Sender& sender)
         ++lineNumber;
         const ParsedLine parsed = ParseCardLine(text);
         if (const auto* code = std::get_if<CardBytes>(&parsed))
-            sender.Send(*code);
+            sender.Present(*code);
         else if (const auto* failure = std::get_if<LineError>(&parsed))
             Complain("line " + std::to_string(lineNumber) + ": " + failure->message + "; skipped");
     };
@@ -102,10 +135,10 @@ void SendGeneratedCodes(const StopSignals& stops, Sender& sender, const Options&
     auto due = MonotonicNow();
     const std::chrono::nanoseconds gap = std::chrono::milliseconds(options.everyMs);
     for (;;) {
-        sender.Send(next());
+        if (!sender.Present(next()))
+            break;
         due += gap;
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - MonotonicNow());
-        if (!Wait(stops, /*watchInput=*/false, static_cast<int>(std::max<long long>(0, wait.count()))))
+        if (!WaitUntil(stops, due))
             break;
     }
 }
@@ -136,7 +169,7 @@ int main(int argc, char** argv)
     std::printf("%s\n", terminal->DevicePath().c_str());
     std::fflush(stdout);
 
-    Sender sender(*terminal, options->logSent);
+    Sender sender(*terminal, *options, stops);
     if (options->source == CodeSource::Input)
         SendInputLines(stops, sender);
     else
