@@ -9,6 +9,7 @@
 #include "settings/Unit2.h"
 
 #include <QShowEvent>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <iostream>
 
@@ -90,13 +91,30 @@ void TForm1::ShowConnected()
     SetConnectCaption(QStringLiteral("Rozłącz"));
     Ustawienia1->setEnabled(false);
     Timer1->start();
+    WatchArrivals();
     ShowStatus(QStringLiteral("Połączono"));
+}
+
+void TForm1::WatchArrivals()
+{
+    // Bytes are taken in as they reach the port, so that a tick knows whether the reader is still
+    // sending; an idle line wakes nothing.
+    arrivals_ = std::make_unique<QSocketNotifier>(PortHandle.NativeHandle(), QSocketNotifier::Read);
+    connect(arrivals_.get(), &QSocketNotifier::activated, this, [this] {
+        RunHandler([this] {
+            // A device that has gone stays readable for ever: the next tick lets it go, and
+            // until then it must not wake us again and again.
+            if (ReceiveArrivedBytes() != Arrival::Bytes)
+                arrivals_->setEnabled(false);
+        });
+    });
 }
 
 void TForm1::Disconnect()
 {
     SetConnectCaption(QStringLiteral("Połącz"));
     Ustawienia1->setEnabled(true);
+    arrivals_.reset();  // before the descriptor it watches is closed
     ClosePort();
     ShowStatus(QStringLiteral("Rozłączono"));
 }
@@ -123,9 +141,8 @@ void TForm1::Timer1Timer()
         const PollResult poll = PollReceiver();
         if (poll.cardCode)
             Edit3->setText(QString::fromStdString(*poll.cardCode));
-        // Only while bytes are arriving: one more look before the next tick.
-        if (poll.lookAgainIn)
-            QTimer::singleShot(*poll.lookAgainIn, this, &TForm1::Timer1Timer);
+        if (arrivals_)
+            arrivals_->setEnabled(true);
         // A vanished device is let go at once, so that its name is free when it comes back.
         if (poll.deviceGone) {
             Disconnect();

@@ -3,8 +3,10 @@
 #include "ui_Unit1.h"
 
 #include <QMainWindow>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 
 // The main window: the card-code field, the connect/disconnect command, the menu and the status bar.
 class TForm1 : public QMainWindow, public Ui::TForm1 {
@@ -32,6 +34,7 @@ protected:
 private:
     void Connect();
     void ShowConnected();
+    void WatchArrivals();
     void Disconnect();
     void ReconnectIfReaderIsBack();
     void SetConnectCaption(const QString& caption);
@@ -43,6 +46,9 @@ private:
     int ticksAwaiting_ = 0;
 
     const std::filesystem::path settingsFile_;
+
+    // Watches the open port for bytes, from a connect to the next disconnect.
+    std::unique_ptr<QSocketNotifier> arrivals_;
 };
 
 extern TForm1* Form1;

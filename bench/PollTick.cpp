@@ -64,13 +64,11 @@ private:
 void BM_PollTick_CodeWaiting(benchmark::State& state)
 {
     const ConnectedLine line;
-    // The clock is ours: each code comes long after the last, and the look in between finds the
-    // line quiet, as it would before the next card.
+    // The clock is ours: each code comes a second after the last, on a quiet line, as the next
+    // card would. The tick reads it from the driver itself, so the figure includes the read.
     auto now = std::chrono::steady_clock::now();
     for (auto _ : state) {
         state.PauseTiming();
-        now += std::chrono::seconds(1);
-        PollReceiver(now);
         line.SendCode();
         now += std::chrono::seconds(1);
         state.ResumeTiming();

@@ -44,6 +44,9 @@ public:
 
     bool IsOpen() const noexcept { return fd_.Valid(); }
 
+    // The descriptor, for watching it for readability; -1 when not open. It stays ours.
+    int NativeHandle() const noexcept { return fd_.Get(); }
+
     // Applies the line settings as a raw, binary line; every termios field that the settings do not
     // speak of keeps the value the driver reported. False when the driver refused them.
     bool Configure(const LineSettings& settings);

@@ -189,6 +189,30 @@ TEST_F(MainWindow, ConnectsShowsCodesAndDisconnects)
     EXPECT_TRUE(CodeShows("80 00 FF 10 01 "));
 }
 
+TEST_F(MainWindow, ACardRightAfterATickOnAQuietLineShowsWhole)
+{
+    // Whether a tick cuts a burst depends on when its bytes came, so the window takes bytes in as
+    // they reach the port: a tick that reads them itself would take a code that had long arrived
+    // for one still arriving, and drop the next card laid on the reader just after it.
+    PseudoTerminal reader;
+    PortName = reader.DevicePath();
+    Toggle();
+    window->Timer1->stop();  // the ticks are the test's
+
+    reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    QTest::qWait(100);
+    window->Timer1Timer();
+    EXPECT_EQ(window->Edit3->text(), "04 A1 3C 7F 22 ");
+
+    reader.Send({0x70, 0x61, 0x62, 0x63, 0x64});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->Timer1Timer();
+            return window->Edit3->text() == "70 61 62 63 64 ";
+        },
+        1000));
+}
+
 TEST_F(MainWindow, LetsGoOfAReaderThatDisappearsAndConnectsWhenItIsBack)
 {
     {

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <set>
 #include <sys/ioctl.h>
 #include <thread>
 #include <vector>
@@ -63,7 +62,7 @@ TEST_F(Reception, WaitsForAWholeCode)
     EXPECT_FALSE(PollReceiver().cardCode);
     EXPECT_FALSE(PollReceiver().cardCode);
 
-    Arrive({0x05}, 4);
+    Arrive({0x05});  // the four are the program's now, no longer queued in the driver
     EXPECT_EQ(PollReceiver().cardCode, "01 02 03 04 05 ");
     EXPECT_FALSE(PollReceiver().cardCode);
 }
@@ -248,11 +247,13 @@ const LineCase LineCases[] = {
      Joined({Paced(75ms, With(Code, {0x0D, 0x0A})), Paced(275ms, With(NextCard, {0x0D, 0x0A}))}),
      {"04 A1 3C 7F 22 ", "70 61 62 63 64 "}},
 
-    // Codes faster than the poll make one burst: its first code shows, then the next card whole.
+    // Codes 25 ms apart make one burst: its first code shows, then the next card whole.
     {"CodesEvery25msThenTheNextCard", Joined({Every(10ms, 8, 25ms, 1), Paced(1000ms, NextCard)}),
      {"C0 DE 00 00 01 ", "70 61 62 63 64 "}},
+    // 60 ms apart, each code follows a rest of 43 ms: every one shown is whole, one per tick.
     {"CodesEvery60msThenTheNextCard", Joined({Every(10ms, 8, 60ms, 1), Paced(1500ms, NextCard)}),
-     {"C0 DE 00 00 01 ", "70 61 62 63 64 "}},
+     {"C0 DE 00 00 01 ", "C0 DE 00 00 03 ", "C0 DE 00 00 05 ", "C0 DE 00 00 06 ", "C0 DE 00 00 08 ",
+      "70 61 62 63 64 "}},
 
     // A held card: its code and nothing else, then the next card laid on the reader whole.
     {"HeldCardThenTheNextCard", Joined({Held(10ms, Code, 1000ms, 30ms), Paced(2000ms, NextCard)}),
@@ -268,39 +269,34 @@ const LineCase LineCases[] = {
     {"FloodThenTheNextCard", Joined({Paced(10ms, Flood), Paced(1500ms, NextCard)}),
      {"00 07 0E 15 1C ", "70 61 62 63 64 "}},
 
-    // The cost of never showing a cut code: one that begins within QuietGap of the tick that
-    // took the previous one cannot be told from that code's rest, and is dropped whole.
-    {"ACodeBeginningJustAfterTheTickThatTookTheLastIsDroppedNotShownCut",
-     Every(0ms, 3, 110ms, 1), {"C0 DE 00 00 01 ", "C0 DE 00 00 03 "}},
+    // Only a burst still arriving at the tick is cut: after a quiet line, the next byte, even
+    // 5 ms after the tick that took a code, begins a new one.
+    {"ACodeJustAfterATickThatFoundTheLineQuiet",
+     Joined({Paced(10ms, Code), Paced(101ms, NextCard)}), {"04 A1 3C 7F 22 ", "70 61 62 63 64 "}},
+    {"CodesEvery110ms", Every(0ms, 4, 110ms, 1),
+     {"C0 DE 00 00 01 ", "C0 DE 00 00 02 ", "C0 DE 00 00 03 ", "C0 DE 00 00 04 "}},
+    {"CodesEvery150msThroughAUsbAdapter", InUsbPackets(Every(80ms, 4, 150ms, 1)),
+     {"C0 DE 00 00 01 ", "C0 DE 00 00 02 ", "C0 DE 00 00 03 ", "C0 DE 00 00 04 "}},
 };
 
 class ReceptionOverTime : public Reception, public ::testing::WithParamInterface<LineCase> {
 protected:
-    // Plays the line against the 100 ms tick and any looks the ticks ask for; the field's texts.
+    // Plays the line against the 100 ms tick; the field's texts. Each delivery is taken in at its
+    // moment, as the window does when the port turns readable; a tick at the same moment comes
+    // after it.
     std::vector<std::string> Play(const Line& line)
     {
         const auto origin = std::chrono::steady_clock::time_point{} + 1h;
         const Micros end = (line.empty() ? 0ms : Micros(line.back().at)) + 500ms;
-        std::set<Micros> looks;
-        for (Micros tick = 0ms; tick <= end; tick += 100ms)
-            looks.insert(tick);
-
         std::vector<std::string> shown;
         auto next = line.begin();
-        while (!looks.empty()) {
-            const Micros now = *looks.begin();
-            looks.erase(looks.begin());
-            for (; next != line.end() && next->at <= now; ++next)
+        for (Micros tick = 0ms; tick <= end; tick += 100ms) {
+            for (; next != line.end() && next->at <= tick; ++next) {
                 Deliver(next->bytes);
-
-            const PollResult poll = PollReceiver(origin + now);
-            if (poll.cardCode)
-                shown.push_back(*poll.cardCode);
-            if (poll.lookAgainIn) {
-                EXPECT_GT(*poll.lookAgainIn, 0ms);
-                looks.insert(now + *poll.lookAgainIn);
+                EXPECT_EQ(ReceiveArrivedBytes(origin + next->at), Arrival::Bytes);
             }
-            lastLookAsked = poll.lookAgainIn.has_value();
+            if (const PollResult poll = PollReceiver(origin + tick); poll.cardCode)
+                shown.push_back(*poll.cardCode);
         }
         return shown;
     }
@@ -312,14 +308,11 @@ protected:
         reader.Send(bytes);
         ASSERT_TRUE(reader.WaitUntilQueued(static_cast<std::size_t>(queued) + bytes.size()));
     }
-
-    bool lastLookAsked = false;
 };
 
 TEST_P(ReceptionOverTime, ShowsOnlyCodesACardSent)
 {
     EXPECT_EQ(Play(GetParam().line), GetParam().shown);
-    EXPECT_FALSE(lastLookAsked) << "an idle line must not be looked at between ticks";
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ReceptionOverTime, ::testing::ValuesIn(LineCases),
