@@ -2,6 +2,7 @@
 #include "Options.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -27,6 +28,9 @@ const Case Cases[] = {
     {"0x04 A1 3C 7F", "!"},
     {"04,A1,3C,7F,22", "!"},
 };
+
+// A failure names the case by its text rather than by its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << '"' << c.line << '"'; }
 
 class ParseCardLineTest : public testing::TestWithParam<Case> {};
 
@@ -81,6 +85,13 @@ const OptionsCase OptionCases[] = {
     {{"--every", "10", "--random", "--count"}, false},
     {{"--wait"}, false},
 };
+
+void PrintTo(const OptionsCase& c, std::ostream* out)
+{
+    *out << "card-reader-sim";
+    for (const char* arg : c.args)
+        *out << ' ' << arg;
+}
 
 class ParseOptionsTest : public testing::TestWithParam<OptionsCase> {};
 
