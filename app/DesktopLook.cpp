@@ -21,12 +21,14 @@ void UsePolishQtTexts(QApplication& application)
 }
 
 // The icon is drawn here from the embedded SVG rather than through Qt's image plugins, which are
-// looked up at run time and, when missing, would leave the generic icon without a word.
+// looked up at run time and, when missing, would leave the generic icon without a word. Only the
+// sizes a title bar and a task switcher use: each size is drawn before the window first shows,
+// and the large ones cost start-up time (the menu entry has the SVG itself).
 QIcon ProgramIcon()
 {
     QSvgRenderer drawing(QStringLiteral(":/vorlin-desktop.svg"));
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : {16, 24, 32, 48, 64}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
