@@ -1,8 +1,5 @@
 #include "app/Unit1.h"
 
-#include "link/PortState.h"
-#include "link/Receiver.h"
-#include "link/SerialConnection.h"
 #include "platform/EventHandler.h"
 #include "platform/FormAppearance.h"
 #include "settings/Settings.h"
@@ -12,15 +9,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <iostream>
-
-TForm1* Form1 = nullptr;
+#include <utility>
 
 namespace {
 
 constexpr int PortPanel = 0;
 constexpr int StatusPanel = 1;
-
-QString PortNameText() { return QString::fromStdString(PortName); }
 
 }  // namespace
 
@@ -40,12 +34,16 @@ TForm1::TForm1(QWidget* parent)
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
+    settingsDialog_ = new TForm2(settingsFile_, this);
+
     FormCreate();
 }
 
 void TForm1::FormCreate()
 {
-    const std::string unreadable = LoadSettings(settingsFile_);
+    LoadedSettings loaded = LoadSettings(settingsFile_, reader_.PortName());
+    reader_.SetPortName(std::move(loaded.portName));
+    const std::string& unreadable = loaded.unreadable;
     StatusBar1->SetPanelText(PortPanel, PortNameText());
     // The window stays as without a file; the reason is there for whoever looks for it.
     if (!unreadable.empty()) {
@@ -66,7 +64,7 @@ void TForm1::SpeedButton1Click()
 {
     RunHandler([this] {
         awaitingReader_ = false;
-        if (PortOpen)
+        if (reader_.IsOpen())
             Disconnect();
         else
             Connect();
@@ -76,7 +74,7 @@ void TForm1::SpeedButton1Click()
 void TForm1::Connect()
 {
     PortOpenFailure failure;
-    if (!OpenPort(&failure)) {
+    if (!reader_.OpenPort(&failure)) {
         // The status text stays short; the reason waits in its tooltip, and in the log of
         // whoever started the program, for someone who looks for it.
         ShowStatus(QStringLiteral("Nie można otworzyć portu !"), QString::fromStdString(failure.reason));
@@ -99,12 +97,12 @@ void TForm1::WatchArrivals()
 {
     // Bytes are taken in as they reach the port, so that a tick knows whether the reader is still
     // sending; an idle line wakes nothing.
-    arrivals_ = std::make_unique<QSocketNotifier>(PortHandle.NativeHandle(), QSocketNotifier::Read);
+    arrivals_ = std::make_unique<QSocketNotifier>(reader_.NativeHandle(), QSocketNotifier::Read);
     connect(arrivals_.get(), &QSocketNotifier::activated, this, [this] {
         RunHandler([this] {
             // A device that has gone stays readable for ever: the next tick lets it go, and
             // until then it must not wake us again and again.
-            if (ReceiveArrivedBytes() != Arrival::Bytes)
+            if (reader_.ReceiveArrivedBytes() != Arrival::Bytes)
                 arrivals_->setEnabled(false);
         });
     });
@@ -115,7 +113,7 @@ void TForm1::Disconnect()
     SetConnectCaption(QStringLiteral("Połącz"));
     Ustawienia1->setEnabled(true);
     arrivals_.reset();  // before the descriptor it watches is closed
-    ClosePort();
+    reader_.ClosePort();
     ShowStatus(QStringLiteral("Rozłączono"));
 }
 
@@ -124,6 +122,8 @@ void TForm1::ShowStatus(const QString& status, const QString& reason)
     StatusBar1->SetPanelText(StatusPanel, status);
     StatusBar1->SetPanelToolTip(StatusPanel, reason);
 }
+
+QString TForm1::PortNameText() const { return QString::fromStdString(reader_.PortName()); }
 
 void TForm1::SetConnectCaption(const QString& caption)
 {
@@ -138,7 +138,7 @@ void TForm1::Timer1Timer()
             ReconnectIfReaderIsBack();
             return;
         }
-        const PollResult poll = PollReceiver();
+        const PollResult poll = reader_.PollReceiver();
         if (poll.cardCode)
             Edit3->setText(QString::fromStdString(*poll.cardCode));
         if (arrivals_)
@@ -157,9 +157,9 @@ void TForm1::ReconnectIfReaderIsBack()
     // Once a second is soon enough for a reader being plugged back in, and a name that is not
     // there yet costs one stat(). An open that still fails (udev not done with the device's
     // permissions yet) is tried again quietly: the user did not ask for it.
-    if (++ticksAwaiting_ % 10 != 0 || !PortPresent())
+    if (++ticksAwaiting_ % 10 != 0 || !reader_.PortPresent())
         return;
-    if (OpenPort()) {
+    if (reader_.OpenPort()) {
         awaitingReader_ = false;
         ShowConnected();
     }
@@ -169,7 +169,7 @@ void TForm1::Ustawienia1Click()
 {
     RunHandler([this] {
         awaitingReader_ = false;
-        Form2->ShowModal();
+        reader_.SetPortName(settingsDialog_->ShowModal(reader_.PortName()));
         StatusBar1->SetPanelText(PortPanel, PortNameText());
     });
 }

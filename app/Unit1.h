@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/CardReader.h"
 #include "ui_Unit1.h"
 
 #include <QMainWindow>
@@ -7,6 +8,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+
+class TForm2;
 
 // The main window: the card-code field, the connect/disconnect command, the menu and the status bar.
 class TForm1 : public QMainWindow, public Ui::TForm1 {
@@ -20,6 +23,9 @@ public:
 
     // Where the port name is remembered, as worked out when the window was created.
     const std::filesystem::path& SettingsFile() const { return settingsFile_; }
+
+    // The reader this window shows; its port name is the one in the status bar.
+    CardReader& Reader() { return reader_; }
 
 public slots:
     void FormCreate();
@@ -39,6 +45,7 @@ private:
     void ReconnectIfReaderIsBack();
     void SetConnectCaption(const QString& caption);
     void ShowStatus(const QString& status, const QString& reason = {});
+    QString PortNameText() const;
 
     // Set when the reader vanished while connected: the ticks then watch for its name to come
     // back, until the user takes over (Połącz/Rozłącz or Ustawienia).
@@ -46,9 +53,10 @@ private:
     int ticksAwaiting_ = 0;
 
     const std::filesystem::path settingsFile_;
+    CardReader reader_;
+    // "Ustawienia": hidden until then; a child of the window.
+    TForm2* settingsDialog_ = nullptr;
 
     // Watches the open port for bytes, from a connect to the next disconnect.
     std::unique_ptr<QSocketNotifier> arrivals_;
 };
-
-extern TForm1* Form1;

@@ -6,7 +6,7 @@
 #include "app/Startup.h"
 #include "app/Unit1.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
@@ -27,8 +27,9 @@ void ReportCardField(const QString& text)
 void WatchCardField()
 {
     QTimer::singleShot(0, [] {
-        if (Form1 != nullptr)
-            QObject::connect(Form1->Edit3, &QLineEdit::textChanged, Form1->Edit3, &ReportCardField);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<TForm1*>(window))
+                QObject::connect(main->Edit3, &QLineEdit::textChanged, main->Edit3, &ReportCardField);
     });
 }
 

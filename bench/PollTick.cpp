@@ -2,9 +2,7 @@
 // waiting and with nothing waiting. Only the tick is timed: putting the code on the line and
 // waiting for the terminal to queue it happen with the clock paused.
 
-#include "link/PortState.h"
-#include "link/Receiver.h"
-#include "link/SerialConnection.h"
+#include "link/CardReader.h"
 #include "platform/UniqueFd.h"
 
 #include <benchmark/benchmark.h>
@@ -21,17 +19,22 @@ namespace {
 // A pseudo-terminal that the program's own code has connected to, as it would to the reader.
 class ConnectedLine {
 public:
+    // One reception tick on the line.
+    PollResult Tick(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now())
+    {
+        return reader_.PollReceiver(now);
+    }
+
     ConnectedLine()
         : master_(OpenMaster()),
           watch_(::open(::ptsname(master_.Get()), O_RDONLY | O_NOCTTY | O_NONBLOCK))
     {
         if (!master_.Valid() || !watch_.Valid())
             throw std::runtime_error("cannot open the pseudo-terminal");
-        PortName = ::ptsname(master_.Get());
-        if (!OpenPort())
-            throw std::runtime_error("OpenPort failed on " + PortName);
+        reader_.SetPortName(::ptsname(master_.Get()));
+        if (!reader_.OpenPort())
+            throw std::runtime_error("OpenPort failed on " + reader_.PortName());
     }
-    ~ConnectedLine() { ClosePort(); }
     ConnectedLine(const ConnectedLine&) = delete;
     ConnectedLine& operator=(const ConnectedLine&) = delete;
 
@@ -59,11 +62,12 @@ private:
     UniqueFd master_;
     // Opened before the port is, so its exclusive hold does not keep us from seeing the queue.
     UniqueFd watch_;
+    CardReader reader_;
 };
 
 void BM_PollTick_CodeWaiting(benchmark::State& state)
 {
-    const ConnectedLine line;
+    ConnectedLine line;
     // The clock is ours: each code comes a second after the last, on a quiet line, as the next
     // card would. The tick reads it from the driver itself, so the figure includes the read.
     auto now = std::chrono::steady_clock::now();
@@ -72,7 +76,7 @@ void BM_PollTick_CodeWaiting(benchmark::State& state)
         line.SendCode();
         now += std::chrono::seconds(1);
         state.ResumeTiming();
-        const PollResult result = PollReceiver(now);
+        const PollResult result = line.Tick(now);
         benchmark::DoNotOptimize(result);
         if (!result.cardCode) {
             state.SkipWithError("the tick found no code");
@@ -83,9 +87,9 @@ void BM_PollTick_CodeWaiting(benchmark::State& state)
 
 void BM_PollTick_NothingWaiting(benchmark::State& state)
 {
-    const ConnectedLine line;
+    ConnectedLine line;
     for (auto _ : state) {
-        const PollResult result = PollReceiver();
+        const PollResult result = line.Tick();
         benchmark::DoNotOptimize(result);
     }
 }

@@ -1,6 +1,5 @@
 #include "settings/Unit2.h"
 
-#include "link/PortState.h"
 #include "platform/EventHandler.h"
 #include "platform/FormAppearance.h"
 #include "platform/SerialPortList.h"
@@ -12,8 +11,6 @@
 #include <QShowEvent>
 #include <algorithm>
 #include <utility>
-
-TForm2* Form2 = nullptr;
 
 TForm2::TForm2(std::filesystem::path settingsFile, QWidget* parent)
     : QDialog(parent), settingsFile_(std::move(settingsFile))
@@ -28,10 +25,12 @@ TForm2::TForm2(std::filesystem::path settingsFile, QWidget* parent)
     setFixedSize(minimumSize());
 }
 
-void TForm2::ShowModal()
+std::string TForm2::ShowModal(std::string portName)
 {
+    portName_ = std::move(portName);
     CentreOnScreen(*this);
     exec();
+    return portName_;
 }
 
 void TForm2::ListPortsFrom(std::filesystem::path ttyClassFolder, std::filesystem::path byIdFolder)
@@ -50,7 +49,7 @@ void TForm2::showEvent(QShowEvent* event)
 void TForm2::FormShow()
 {
     RunHandler([this] {
-        ComboBox1->setEditText(QString::fromStdString(PortName));
+        ComboBox1->setEditText(QString::fromStdString(portName_));
         FillPortList();
         // Typing replaces the remembered name rather than adding to its end.
         ComboBox1->lineEdit()->selectAll();
@@ -98,8 +97,10 @@ void TForm2::WidenDropDownToItsEntries()
 void TForm2::SpeedButton1Click()
 {
     RunHandler([this] {
-        PortName = ComboBox1->currentText().toStdString();
-        SaveSettings(settingsFile_);
+        // In use from now on, also when it cannot be remembered: the error says so, and the
+        // dialog stays open for another try or Anuluj.
+        portName_ = ComboBox1->currentText().toStdString();
+        SaveSettings(settingsFile_, portName_);
         accept();
     });
 }

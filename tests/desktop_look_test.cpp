@@ -18,21 +18,18 @@ protected:
 
     void SetUp() override
     {
-        Form1 = new TForm1;
-        Form2 = new TForm2(Form1->SettingsFile(), Form1);
+        window = std::make_unique<TForm1>();
+        dialog = window->findChild<TForm2*>();
+        ASSERT_NE(dialog, nullptr);
     }
 
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
-        Form2 = nullptr;
-    }
+    std::unique_ptr<TForm1> window;
+    TForm2* dialog = nullptr;
 };
 
 TEST_F(DesktopLook, TheCodeFieldsContextMenuReadsInPolish)
 {
-    const std::unique_ptr<QMenu> menu(Form1->Edit3->createStandardContextMenu());
+    const std::unique_ptr<QMenu> menu(window->Edit3->createStandardContextMenu());
     QStringList texts;
     for (const QAction* action : menu->actions())
         if (!action->isSeparator())
@@ -50,7 +47,7 @@ TEST_F(DesktopLook, StandardButtonsReadInPolish)
 // The icon is the card with its red code, not Qt's generic one.
 TEST_F(DesktopLook, BothWindowsShowTheProgramsIcon)
 {
-    for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2)}) {
+    for (QWidget* window : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(dialog)}) {
         SCOPED_TRACE(window->windowTitle().toStdString());
         const QIcon icon = window->windowIcon();
         ASSERT_FALSE(icon.isNull());

@@ -1,17 +1,18 @@
 // The main window as the user sees it: start-up, connecting, codes arriving, disconnecting.
 
 #include "app/Unit1.h"
-#include "link/PortState.h"
-#include "link/SerialConnection.h"
 #include "settings/Settings.h"
 #include "settings/Unit2.h"
 #include "support/PseudoTerminal.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,20 +25,20 @@ const QString FailedOpen = QStringLiteral("Nie można otworzyć portu !");
 
 class MainWindow : public ::testing::Test {
 protected:
+    // The window reads the settings file as it is built, so it is built once the file is gone.
     void SetUp() override
     {
         std::filesystem::remove(SettingsFilePath());
-        PortName = "COM4";
-        Form1 = window.get();
+        window = std::make_unique<TForm1>();
     }
 
     void TearDown() override
     {
-        if (PortOpen)
-            ClosePort();
-        Form1 = nullptr;
-        PortName = "COM4";
+        window.reset();
+        std::filesystem::remove(SettingsFilePath());
     }
+
+    CardReader& Reader() const { return window->Reader(); }
 
     void Toggle() { QTest::mouseClick(window->SpeedButton1, Qt::LeftButton); }
 
@@ -59,7 +60,7 @@ protected:
         return QTest::qWaitFor([&] { return window->Edit3->text() == code; }, 2000);
     }
 
-    std::unique_ptr<TForm1> window = std::make_unique<TForm1>();
+    std::unique_ptr<TForm1> window;
 };
 
 #define EXPECT_SEEN(seen, button_, menuItem_, settingsEnabled_, status_)                           \
@@ -106,7 +107,7 @@ TEST_F(MainWindow, HasAFixedClientAreaAndAMonospacedRedCodeField)
 
 TEST_F(MainWindow, ShowsALongDevicePathWhole)
 {
-    PortName = "/dev/ttyUSB0";
+    Reader().SetPortName("/dev/ttyUSB0");
     window->FormCreate();
     window->show();
     const auto* panel = window->StatusBar1->findChildren<QLabel*>().value(0);
@@ -117,13 +118,13 @@ TEST_F(MainWindow, ShowsALongDevicePathWhole)
 
 TEST_F(MainWindow, ReportsAPortThatCannotBeOpened)
 {
-    PortName = "/dev/vorlin-no-such-port";
+    Reader().SetPortName("/dev/vorlin-no-such-port");
     ::testing::internal::CaptureStderr();
     Toggle();
     const std::string logged = ::testing::internal::GetCapturedStderr();
     EXPECT_SEEN(Look(), "Połącz", "P&ołącz", true, FailedOpen);
     EXPECT_FALSE(window->Timer1->isActive());
-    EXPECT_FALSE(PortOpen);
+    EXPECT_FALSE(Reader().IsOpen());
 
     // Why, for whoever looks: the panel's tooltip, what a screen reader reads, one line of log.
     const QString reason = QStringLiteral("Urządzenie /dev/vorlin-no-such-port nie istnieje");
@@ -134,7 +135,7 @@ TEST_F(MainWindow, ReportsAPortThatCannotBeOpened)
 
     // A reason belongs to the failure it explains.
     PseudoTerminal reader;
-    PortName = reader.DevicePath();
+    Reader().SetPortName(reader.DevicePath());
     Toggle();
     EXPECT_EQ(Look().status, "Połączono");
     EXPECT_EQ(status->toolTip(), "");
@@ -144,7 +145,7 @@ TEST_F(MainWindow, ReportsAPortThatCannotBeOpened)
 TEST_F(MainWindow, ALongPortNameNeverHidesTheStatus)
 {
     const QString longName = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
-    PortName = longName.toStdString();
+    Reader().SetPortName(longName.toStdString());
     window->FormCreate();
     window->show();
     Toggle();
@@ -167,7 +168,7 @@ TEST_F(MainWindow, ALongPortNameNeverHidesTheStatus)
 TEST_F(MainWindow, ConnectsShowsCodesAndDisconnects)
 {
     PseudoTerminal reader;
-    PortName = reader.DevicePath();
+    Reader().SetPortName(reader.DevicePath());
 
     Toggle();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
@@ -178,7 +179,7 @@ TEST_F(MainWindow, ConnectsShowsCodesAndDisconnects)
 
     Toggle();
     EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
-    EXPECT_FALSE(PortOpen);
+    EXPECT_FALSE(Reader().IsOpen());
     EXPECT_TRUE(window->Timer1->isActive()) << "the timer runs on; its ticks do nothing";
     EXPECT_EQ(window->Edit3->text(), "04 A1 3C 7F 22 ") << "the last code stays";
 
@@ -195,7 +196,7 @@ TEST_F(MainWindow, ACardRightAfterATickOnAQuietLineShowsWhole)
     // they reach the port: a tick that reads them itself would take a code that had long arrived
     // for one still arriving, and drop the next card laid on the reader just after it.
     PseudoTerminal reader;
-    PortName = reader.DevicePath();
+    Reader().SetPortName(reader.DevicePath());
     Toggle();
     window->Timer1->stop();  // the ticks are the test's
 
@@ -217,16 +218,16 @@ TEST_F(MainWindow, LetsGoOfAReaderThatDisappearsAndConnectsWhenItIsBack)
 {
     {
         PseudoTerminal reader;
-        PortName = reader.DevicePath();
+        Reader().SetPortName(reader.DevicePath());
         Toggle();
-        ASSERT_TRUE(PortOpen);
+        ASSERT_TRUE(Reader().IsOpen());
         reader.Vanish();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !PortOpen; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Reader().IsOpen(); }, 2000));
     }
     EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
 
     PseudoTerminal pluggedBackIn;
-    PortName = pluggedBackIn.DevicePath();
+    Reader().SetPortName(pluggedBackIn.DevicePath());
     Toggle();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
     pluggedBackIn.Send({1, 2, 3, 4, 5});
@@ -257,9 +258,9 @@ TEST_F(MainWindow, ConnectsByItselfWhenAVanishedReaderComesBack)
     ReaderLink link;
     auto first = std::make_unique<PseudoTerminal>();
     link.PointAt(*first);
-    PortName = link.Name();
+    Reader().SetPortName(link.Name());
     Toggle();
-    ASSERT_TRUE(PortOpen);
+    ASSERT_TRUE(Reader().IsOpen());
 
     first->Vanish();
     window->Timer1Timer();
@@ -267,11 +268,11 @@ TEST_F(MainWindow, ConnectsByItselfWhenAVanishedReaderComesBack)
     first.reset();
     for (int tick = 0; tick < 30; ++tick)
         window->Timer1Timer();
-    EXPECT_FALSE(PortOpen) << "nothing is there yet";
+    EXPECT_FALSE(Reader().IsOpen()) << "nothing is there yet";
 
     PseudoTerminal second;
     link.PointAt(second);
-    for (int tick = 0; tick < 10 && !PortOpen; ++tick)
+    for (int tick = 0; tick < 10 && !Reader().IsOpen(); ++tick)
         window->Timer1Timer();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
     second.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
@@ -284,27 +285,27 @@ TEST_F(MainWindow, LeavesReconnectingToTheUserOnceTheyAct)
     const std::pair<const char*, std::function<void()>> takeovers[] = {
         {"Rozłącz", [&] { Toggle(); }},
         {"Połącz while the reader is away", [&] {
-             ASSERT_FALSE(PortOpen);
+             ASSERT_FALSE(Reader().IsOpen());
              Toggle();
          }},
         {"Ustawienia", [&] {
-             ASSERT_FALSE(PortOpen);
-             Form2 = new TForm2(window->SettingsFile(), window.get());
-             QTimer::singleShot(0, [] { Form2->reject(); });
+             ASSERT_FALSE(Reader().IsOpen());
+             auto* dialog = window->findChild<TForm2*>();
+             ASSERT_NE(dialog, nullptr);
+             QTimer::singleShot(0, dialog, &QDialog::reject);
              window->Ustawienia1->trigger();
-             Form2 = nullptr;
          }},
     };
     for (const auto& [what, takeOver] : takeovers) {
         auto first = std::make_unique<PseudoTerminal>();
         link.PointAt(*first);
-        PortName = link.Name();
+        Reader().SetPortName(link.Name());
         Toggle();
-        ASSERT_TRUE(PortOpen) << what;
+        ASSERT_TRUE(Reader().IsOpen()) << what;
         if (std::string(what) != "Rozłącz") {
             first->Vanish();
             window->Timer1Timer();
-            ASSERT_FALSE(PortOpen) << what;
+            ASSERT_FALSE(Reader().IsOpen()) << what;
         }
         takeOver();
         first.reset();
@@ -313,7 +314,7 @@ TEST_F(MainWindow, LeavesReconnectingToTheUserOnceTheyAct)
         link.PointAt(second);
         for (int tick = 0; tick < 30; ++tick)
             window->Timer1Timer();
-        EXPECT_FALSE(PortOpen) << what;
+        EXPECT_FALSE(Reader().IsOpen()) << what;
         EXPECT_EQ(Look().button, "Połącz") << what;
     }
 }
@@ -321,10 +322,10 @@ TEST_F(MainWindow, LeavesReconnectingToTheUserOnceTheyAct)
 TEST_F(MainWindow, KoniecClosesTheWindowEvenWhileConnected)
 {
     PseudoTerminal reader;
-    PortName = reader.DevicePath();
+    Reader().SetPortName(reader.DevicePath());
     window->show();
     Toggle();
-    ASSERT_TRUE(PortOpen);
+    ASSERT_TRUE(Reader().IsOpen());
 
     window->Koniec1->trigger();
     EXPECT_FALSE(window->isVisible());
@@ -332,14 +333,61 @@ TEST_F(MainWindow, KoniecClosesTheWindowEvenWhileConnected)
 
 TEST_F(MainWindow, ReadsTheRememberedPortAtCreation)
 {
-    PortName = "/dev/ttyACM3";
-    SaveSettings(SettingsFilePath());
-    PortName = "COM4";
+    SaveSettings(SettingsFilePath(), "/dev/ttyACM3");
 
     TForm1 restarted;
-    EXPECT_EQ(PortName, "/dev/ttyACM3");
+    EXPECT_EQ(restarted.Reader().PortName(), "/dev/ttyACM3");
     EXPECT_EQ(restarted.StatusBar1->PanelText(0), "/dev/ttyACM3");
-    std::filesystem::remove(SettingsFilePath());
+}
+
+// A window built on its own, as a test or another program builds it, has its settings dialog.
+TEST_F(MainWindow, OpensItsOwnSettingsDialog)
+{
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        opened = dialog->windowTitle() == "Konfiguracja" && dialog->parent() == window.get();
+        dialog->reject();
+    });
+    window->Ustawienia1->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(window->StatusBar1->PanelText(0), "COM4");
+}
+
+// Quitting while connected lets go of the port as the window goes, so that the next start (or
+// another program) can open it.
+TEST_F(MainWindow, LetsGoOfThePortWhenItGoes)
+{
+    PseudoTerminal reader;
+    Reader().SetPortName(reader.DevicePath());
+    Toggle();
+    ASSERT_TRUE(Reader().IsOpen());
+    window.reset();
+
+    CardReader next;
+    next.SetPortName(reader.DevicePath());
+    EXPECT_TRUE(next.OpenPort());
+}
+
+// An earlier run stopped half-way can leave a settings file naming another port beside the test;
+// the fixture's window must not see it.
+TEST(MainWindowFixture, BuildsItsWindowAfterALeftoverSettingsFileIsGone)
+{
+    struct Probe : MainWindow {
+        void TestBody() override {}
+        QString PortPanel()
+        {
+            SetUp();
+            const QString shown = window->StatusBar1->PanelText(0);
+            TearDown();
+            return shown;
+        }
+    };
+    std::ofstream(SettingsFilePath()) << "[CONFIG]\nCOMPORT=/dev/ttyS9\n";
+    Probe probe;
+    EXPECT_EQ(probe.PortPanel(), "COM4");
+    EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
 }
 
 }  // namespace

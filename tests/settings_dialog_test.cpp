@@ -1,7 +1,6 @@
 // The "Konfiguracja" dialog, opened from the main window as the user opens it.
 
 #include "app/Unit1.h"
-#include "link/PortState.h"
 #include "settings/Settings.h"
 #include "settings/Unit2.h"
 
@@ -12,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,22 +24,19 @@ protected:
     void SetUp() override
     {
         fs::remove(SettingsFilePath());
-        PortName = "COM4";
         MakeFakePorts({"ttyS0", "ttyUSB0", "ttyACM0"});
-        Form1 = new TForm1;
-        Form2 = new TForm2(Form1->SettingsFile(), Form1);
-        Form2->ListPortsFrom(ports, byId);
+        window = std::make_unique<TForm1>();
+        dialog = window->findChild<TForm2*>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->ListPortsFrom(ports, byId);
     }
 
     void TearDown() override
     {
-        delete Form1;
-        Form1 = nullptr;
-        Form2 = nullptr;
+        window.reset();
         fs::remove(SettingsFilePath());
         fs::remove_all(ports);
         fs::remove_all(dev);
-        PortName = "COM4";
     }
 
     void MakeFakePorts(std::initializer_list<std::string> names)
@@ -56,30 +53,30 @@ protected:
         QTimer::singleShot(0, [&] {
             user();
             acted = true;
-            if (Form2->isVisible()) {
+            if (dialog->isVisible()) {
                 ADD_FAILURE() << "the dialog is still open";
-                Form2->reject();
+                dialog->reject();
             }
         });
-        Form1->Ustawienia1->trigger();
+        window->Ustawienia1->trigger();
         EXPECT_TRUE(acted);
     }
 
     static void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    static QStringList Listed()
+    QStringList Listed()
     {
         QStringList items;
-        for (int i = 0; i < Form2->ComboBox1->count(); ++i)
-            items << Form2->ComboBox1->itemText(i);
+        for (int i = 0; i < dialog->ComboBox1->count(); ++i)
+            items << dialog->ComboBox1->itemText(i);
         return items;
     }
 
-    static void Type(const QString& text)
+    void Type(const QString& text)
     {
-        Form2->ComboBox1->lineEdit()->selectAll();
-        QTest::keyClick(Form2->ComboBox1->lineEdit(), Qt::Key_Backspace);
-        QTest::keyClicks(Form2->ComboBox1->lineEdit(), text);
+        dialog->ComboBox1->lineEdit()->selectAll();
+        QTest::keyClick(dialog->ComboBox1->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(dialog->ComboBox1->lineEdit(), text);
     }
 
     std::string SettingsFile() const
@@ -106,46 +103,49 @@ protected:
         }
     }
 
-    static QStringList ToolTips()
+    QStringList ToolTips()
     {
         QStringList tips;
-        for (int i = 0; i < Form2->ComboBox1->count(); ++i)
-            tips << Form2->ComboBox1->itemData(i, Qt::ToolTipRole).toString();
+        for (int i = 0; i < dialog->ComboBox1->count(); ++i)
+            tips << dialog->ComboBox1->itemData(i, Qt::ToolTipRole).toString();
         return tips;
     }
 
     const fs::path ports = fs::temp_directory_path() / ("vorlin-dialog-tty-" + std::to_string(::getpid()));
     const fs::path dev = fs::temp_directory_path() / ("vorlin-dialog-dev-" + std::to_string(::getpid()));
     const fs::path byId = dev / "serial" / "by-id";
+
+    std::unique_ptr<TForm1> window;
+    TForm2* dialog = nullptr;
 };
 
 TEST_F(SettingsDialog, IsASmallFixedDialogWithoutTitleBarButtons)
 {
-    EXPECT_EQ(Form2->windowTitle(), "Konfiguracja");
-    EXPECT_EQ(Form2->minimumSize(), QSize(129, 97));
-    EXPECT_EQ(Form2->maximumSize(), QSize(129, 97));
-    EXPECT_FALSE(Form2->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(Form2->windowFlags() & Qt::WindowSystemMenuHint);
-    EXPECT_TRUE(Form2->ComboBox1->isEditable());
-    EXPECT_EQ(Form2->GroupBox1->title(), "Urządzenie:");
-    EXPECT_EQ(Form2->Label1->text(), "Port:");
-    EXPECT_EQ(Form2->SpeedButton1->text(), "OK");
-    EXPECT_EQ(Form2->SpeedButton2->text(), "Anuluj");
-    EXPECT_FALSE(Form2->isVisible()) << "created hidden";
+    EXPECT_EQ(dialog->windowTitle(), "Konfiguracja");
+    EXPECT_EQ(dialog->minimumSize(), QSize(129, 97));
+    EXPECT_EQ(dialog->maximumSize(), QSize(129, 97));
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(dialog->ComboBox1->isEditable());
+    EXPECT_EQ(dialog->GroupBox1->title(), "Urządzenie:");
+    EXPECT_EQ(dialog->Label1->text(), "Port:");
+    EXPECT_EQ(dialog->SpeedButton1->text(), "OK");
+    EXPECT_EQ(dialog->SpeedButton2->text(), "Anuluj");
+    EXPECT_FALSE(dialog->isVisible()) << "created hidden";
 }
 
 TEST_F(SettingsDialog, OffersTheRegisteredPortsUnderTheCurrentNameEveryTime)
 {
-    PortName = "/dev/ttyUSB7";  // not among the registered ports
+    window->Reader().SetPortName("/dev/ttyUSB7");  // not among the registered ports
     QStringList expected;
     for (const std::string& port : RegisteredPorts())
         expected << QString::fromStdString(port);
 
     for (int show = 1; show <= 2; ++show) {
         UseDialog([&] {
-            EXPECT_EQ(Form2->ComboBox1->currentText(), "/dev/ttyUSB7") << "show " << show;
+            EXPECT_EQ(dialog->ComboBox1->currentText(), "/dev/ttyUSB7") << "show " << show;
             EXPECT_EQ(Listed(), expected) << "show " << show;
-            Click(Form2->SpeedButton2);
+            Click(dialog->SpeedButton2);
         });
     }
 }
@@ -168,10 +168,10 @@ TEST_F(SettingsDialog, OffersLastingNamesAfterTheKernelNamesAndSaysWhichDeviceEa
     UseDialog([&] {
         EXPECT_EQ(Listed(), expected);
         EXPECT_EQ(ToolTips(), expectedTips);
-        Form2->ComboBox1->setCurrentIndex(int(expected.indexOf(ftdiPath)));
-        Click(Form2->SpeedButton1);
+        dialog->ComboBox1->setCurrentIndex(int(expected.indexOf(ftdiPath)));
+        Click(dialog->SpeedButton1);
     });
-    EXPECT_EQ(PortName, ftdiPath.toStdString()) << "the lasting name is what is remembered";
+    EXPECT_EQ(window->Reader().PortName(), ftdiPath.toStdString()) << "the lasting name is what is remembered";
 }
 
 TEST_F(SettingsDialog, TheDropDownListIsAsWideAsItsLongestEntryWhileTheBoxKeepsItsSize)
@@ -181,7 +181,7 @@ TEST_F(SettingsDialog, TheDropDownListIsAsWideAsItsLongestEntryWhileTheBoxKeepsI
     const QString longPath = QString::fromStdString((byId / longName).string());
 
     UseDialog([&] {
-        QComboBox* box = Form2->ComboBox1;
+        QComboBox* box = dialog->ComboBox1;
         ASSERT_TRUE(Listed().contains(longPath));
         box->showPopup();
         QAbstractItemView* list = box->view();
@@ -189,100 +189,99 @@ TEST_F(SettingsDialog, TheDropDownListIsAsWideAsItsLongestEntryWhileTheBoxKeepsI
         EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(longPath))
             << "the longest entry fits whole";
         EXPECT_EQ(box->width(), 78);
-        EXPECT_EQ(Form2->size(), QSize(129, 97));
+        EXPECT_EQ(dialog->size(), QSize(129, 97));
         box->hidePopup();
-        Click(Form2->SpeedButton2);
+        Click(dialog->SpeedButton2);
     });
 }
 
 TEST_F(SettingsDialog, TypingReplacesTheRememberedNameEachTimeTheDialogOpens)
 {
-    PortName = "/dev/ttyS0";
+    window->Reader().SetPortName("/dev/ttyS0");
     for (const char* typed : {"/dev/ttyUSB0", "/dev/ttyACM0"}) {
         UseDialog([&] {
-            QTest::keyClicks(Form2->ComboBox1->lineEdit(), typed);
-            EXPECT_EQ(Form2->ComboBox1->currentText(), typed);
-            Click(Form2->SpeedButton1);
+            QTest::keyClicks(dialog->ComboBox1->lineEdit(), typed);
+            EXPECT_EQ(dialog->ComboBox1->currentText(), typed);
+            Click(dialog->SpeedButton1);
         });
-        EXPECT_EQ(PortName, typed);
+        EXPECT_EQ(window->Reader().PortName(), typed);
     }
 }
 
 TEST_F(SettingsDialog, OkMakesTheTypedOrPickedNameTheRememberedPort)
 {
-    UseDialog([] {
+    UseDialog([this] {
         Type("/dev/ttyUSB5");
-        Click(Form2->SpeedButton1);
+        Click(dialog->SpeedButton1);
     });
-    EXPECT_EQ(PortName, "/dev/ttyUSB5");
+    EXPECT_EQ(window->Reader().PortName(), "/dev/ttyUSB5");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=/dev/ttyUSB5\n");
-    EXPECT_EQ(Form1->StatusBar1->PanelText(0), "/dev/ttyUSB5");
+    EXPECT_EQ(window->StatusBar1->PanelText(0), "/dev/ttyUSB5");
 
-    UseDialog([] {
-        Form2->ComboBox1->setCurrentIndex(1);
-        Click(Form2->SpeedButton1);
+    UseDialog([this] {
+        dialog->ComboBox1->setCurrentIndex(1);
+        Click(dialog->SpeedButton1);
     });
-    EXPECT_EQ(PortName, RegisteredPorts().at(1));
+    EXPECT_EQ(window->Reader().PortName(), RegisteredPorts().at(1));
 
     // Read back as at the next start.
-    PortName = "COM4";
     TForm1 restarted;
-    EXPECT_EQ(PortName, RegisteredPorts().at(1));
+    EXPECT_EQ(restarted.Reader().PortName(), RegisteredPorts().at(1));
     EXPECT_EQ(restarted.StatusBar1->PanelText(0).toStdString(), RegisteredPorts().at(1));
 }
 
 TEST_F(SettingsDialog, OkWithNoNameRemembersNoName)
 {
-    UseDialog([] {
+    UseDialog([this] {
         Type("");
-        Click(Form2->SpeedButton1);
+        Click(dialog->SpeedButton1);
     });
-    EXPECT_EQ(PortName, "");
+    EXPECT_EQ(window->Reader().PortName(), "");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=\n");
-    EXPECT_EQ(Form1->StatusBar1->PanelText(0), "");
+    EXPECT_EQ(window->StatusBar1->PanelText(0), "");
 
-    Click(Form1->SpeedButton1);
-    EXPECT_EQ(Form1->StatusBar1->PanelText(1), "Nie można otworzyć portu !");
+    Click(window->SpeedButton1);
+    EXPECT_EQ(window->StatusBar1->PanelText(1), "Nie można otworzyć portu !");
 }
 
 TEST_F(SettingsDialog, EnterConfirmsWithoutAddingToTheList)
 {
-    UseDialog([] {
+    UseDialog([this] {
         Type("/dev/ttyS9");
-        QTest::keyClick(Form2->ComboBox1->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(dialog->ComboBox1->lineEdit(), Qt::Key_Return);
         EXPECT_FALSE(Listed().contains("/dev/ttyS9"));
-        EXPECT_TRUE(QTest::qWaitFor([] { return !Form2->isVisible(); }, 1000)) << "Enter confirms";
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog->isVisible(); }, 1000)) << "Enter confirms";
     });
-    EXPECT_EQ(PortName, "/dev/ttyS9");
+    EXPECT_EQ(window->Reader().PortName(), "/dev/ttyS9");
 }
 
 TEST_F(SettingsDialog, AnulujChangesNothing)
 {
-    UseDialog([] {
+    UseDialog([this] {
         Type("/dev/ttyUSB3");
-        Click(Form2->SpeedButton2);
+        Click(dialog->SpeedButton2);
     });
-    EXPECT_EQ(PortName, "COM4");
+    EXPECT_EQ(window->Reader().PortName(), "COM4");
     EXPECT_FALSE(fs::exists(SettingsFilePath()));
-    EXPECT_EQ(Form1->StatusBar1->PanelText(0), "COM4");
+    EXPECT_EQ(window->StatusBar1->PanelText(0), "COM4");
 
-    UseDialog([] {
-        EXPECT_EQ(Form2->ComboBox1->currentText(), "COM4");
-        Click(Form2->SpeedButton2);
+    UseDialog([this] {
+        EXPECT_EQ(dialog->ComboBox1->currentText(), "COM4");
+        Click(dialog->SpeedButton2);
     });
 }
 
 TEST_F(SettingsDialog, KeepsItsListWhenThePortsCannotBeListed)
 {
-    UseDialog([] { Click(Form2->SpeedButton2); });
+    UseDialog([this] { Click(dialog->SpeedButton2); });
     const QStringList listedBefore = Listed();
     ASSERT_FALSE(listedBefore.isEmpty());
 
-    Form2->ListPortsFrom(ports / "missing");
+    dialog->ListPortsFrom(ports / "missing");
     UseDialog([&] {
         EXPECT_EQ(Listed(), listedBefore);
-        EXPECT_EQ(Form2->ComboBox1->currentText(), "COM4");
-        Click(Form2->SpeedButton2);
+        EXPECT_EQ(dialog->ComboBox1->currentText(), "COM4");
+        Click(dialog->SpeedButton2);
     });
 }
 
@@ -304,24 +303,24 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
             reason = box->informativeText();
             box->accept();
         });
-        Click(Form2->SpeedButton1);
-        EXPECT_TRUE(Form2->isVisible()) << "the dialog must stay open under the error";
-        Click(Form2->SpeedButton2);
+        Click(dialog->SpeedButton1);
+        EXPECT_TRUE(dialog->isVisible()) << "the dialog must stay open under the error";
+        Click(dialog->SpeedButton2);
     });
 
     EXPECT_EQ(shown, QString::fromStdString("Unable to write to " + SettingsFilePath().string() + "."));
     EXPECT_EQ(reason, "The file is read-only.");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=COM1\n");
-    EXPECT_EQ(PortName, "/dev/ttyUSB2") << "the new name holds for this run";
-    EXPECT_EQ(Form1->StatusBar1->PanelText(0), "/dev/ttyUSB2");
-    UseDialog([] {
-        EXPECT_EQ(Form2->ComboBox1->currentText(), "/dev/ttyUSB2");
-        Click(Form2->SpeedButton2);
+    EXPECT_EQ(window->Reader().PortName(), "/dev/ttyUSB2") << "the new name holds for this run";
+    EXPECT_EQ(window->StatusBar1->PanelText(0), "/dev/ttyUSB2");
+    UseDialog([this] {
+        EXPECT_EQ(dialog->ComboBox1->currentText(), "/dev/ttyUSB2");
+        Click(dialog->SpeedButton2);
     });
 
     // The next start goes back to the port in the file.
     TForm1 restarted;
-    EXPECT_EQ(PortName, "COM1");
+    EXPECT_EQ(restarted.Reader().PortName(), "COM1");
 }
 
 // A settings file that is there but cannot be read leaves the window as if there were none; the
@@ -345,7 +344,6 @@ TEST_F(SettingsDialog, AnUnreadableSettingsFileIsToldOnlyToWhoeverLooks)
         SCOPED_TRACE(c.name);
         fs::remove_all(file);
         c.make();
-        PortName = "COM4";
         ::testing::internal::CaptureStderr();
         TForm1 started;
         const std::string told = ::testing::internal::GetCapturedStderr();

@@ -4,10 +4,9 @@
 
 #include "app/Startup.h"
 #include "app/Unit1.h"
-#include "link/PortState.h"
 #include "support/PseudoTerminal.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -35,9 +34,15 @@ void ConnectOnceRunning()
     if (port == nullptr)
         return;
     QTimer::singleShot(0, [port = std::string(port)] {
-        PortName = port;
-        Form1->SpeedButton1Click();
-        std::puts(PortOpen ? "connected" : "not connected");
+        TForm1* window = nullptr;
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<TForm1*>(shown))
+                window = main;
+        if (window == nullptr)
+            return;
+        window->Reader().SetPortName(port);
+        window->SpeedButton1Click();
+        std::puts(window->Reader().IsOpen() ? "connected" : "not connected");
         std::fflush(stdout);
     });
 }

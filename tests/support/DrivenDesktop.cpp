@@ -23,7 +23,15 @@ void Print(const QString& line)
     std::cout << line.toStdString() << std::endl;
 }
 
-void DismissErrorBox()
+TForm1* FindMainWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<TForm1*>(window))
+            return main;
+    return nullptr;
+}
+
+void DismissErrorBox(TForm2* dialog)
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr)
@@ -31,24 +39,26 @@ void DismissErrorBox()
     Print("error " + box->text() + " | " + box->informativeText());
     box->accept();
     // The dialog stays open under a failed save; Anuluj closes it.
-    QTimer::singleShot(0, Form2, &TForm2::SpeedButton2Click);
+    QTimer::singleShot(0, dialog, &TForm2::SpeedButton2Click);
 }
 
 void Drive()
 {
-    Print("ready " + Form1->StatusBar1->PanelText(0));
+    TForm1* window = FindMainWindow();
+    auto* dialog = window->findChild<TForm2*>();
+    Print("ready " + window->StatusBar1->PanelText(0));
     std::string port;
     if (std::getline(std::cin, port)) {
         // Runs inside the dialog's own event loop, once "Ustawienia" has opened it.
-        QTimer::singleShot(0, [port] {
-            QTimer::singleShot(0, DismissErrorBox);
-            Form2->ComboBox1->setEditText(QString::fromStdString(port));
-            Form2->SpeedButton1Click();
+        QTimer::singleShot(0, [port, dialog] {
+            QTimer::singleShot(0, [dialog] { DismissErrorBox(dialog); });
+            dialog->ComboBox1->setEditText(QString::fromStdString(port));
+            dialog->SpeedButton1Click();
         });
-        Form1->Ustawienia1->trigger();
-        Print("port " + Form1->StatusBar1->PanelText(0));
+        window->Ustawienia1->trigger();
+        Print("port " + window->StatusBar1->PanelText(0));
     }
-    Form1->close();
+    window->close();
 }
 
 // Called as the application object is made, before the windows exist.
