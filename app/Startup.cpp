@@ -2,7 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DesktopLook.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "platform/ErrorBox.h"
 #include "platform/StopSignalWatcher.h"
 
@@ -25,7 +25,7 @@ int RunVorlinDesktop(int& argc, char** argv)
         QApplication::setCursorFlashTime(0);
         // The window lets go of the port (TIOCNXCL) as it goes, at the end of this block, rather
         // than leaving it locked for the next start.
-        const auto mainWindow = std::make_unique<TForm1>();
+        const auto mainWindow = std::make_unique<MainWindow>();
         mainWindow->show();
         // A logout or a shutdown sends SIGTERM. Leaving through Koniec's path ends the program
         // normally.
@@ -37,9 +37,9 @@ int RunVorlinDesktop(int& argc, char** argv)
     return 0;
 }
 
-void EndOnStopSignal(TForm1& mainWindow)
+void EndOnStopSignal(MainWindow& mainWindow)
 {
-    mainWindow.Koniec1Click();
+    mainWindow.close();
     // Closing the main window does not end a modal dialog's or message box's own loop.
     QCoreApplication::quit();
 }

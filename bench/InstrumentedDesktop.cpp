@@ -4,7 +4,7 @@
 // painted on the next pass of the event loop).
 
 #include "app/Startup.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,9 +27,12 @@ void ReportCardField(const QString& text)
 void WatchCardField()
 {
     QTimer::singleShot(0, [] {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* main = qobject_cast<TForm1*>(window))
-                QObject::connect(main->Edit3, &QLineEdit::textChanged, main->Edit3, &ReportCardField);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<MainWindow*>(window) == nullptr)
+                continue;
+            if (auto* field = window->findChild<QLineEdit*>(QStringLiteral("cardCodeEdit")))
+                QObject::connect(field, &QLineEdit::textChanged, field, &ReportCardField);
+        }
     });
 }
 

@@ -14,7 +14,7 @@ constexpr std::string_view PortKey = "COMPORT";
 
 std::filesystem::path SettingsFilePath()
 {
-    return ChangeFileExt(ExecutablePath(), ".ini");
+    return ReplaceExtension(ExecutablePath(), ".ini");
 }
 
 LoadedSettings LoadSettings(const std::filesystem::path& file, std::string_view defaultPortName)

@@ -1,11 +1,13 @@
 // The program on the desktop: Qt's own texts in Polish and the program's icon on both windows.
 
 #include "app/DesktopLook.h"
-#include "app/Unit1.h"
-#include "settings/Unit2.h"
+#include "app/MainWindow.h"
+#include "settings/PortSettingsDialog.h"
+#include "support/Widgets.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,18 +20,18 @@ protected:
 
     void SetUp() override
     {
-        window = std::make_unique<TForm1>();
-        dialog = window->findChild<TForm2*>();
+        window = std::make_unique<MainWindow>();
+        dialog = window->findChild<PortSettingsDialog*>();
         ASSERT_NE(dialog, nullptr);
     }
 
-    std::unique_ptr<TForm1> window;
-    TForm2* dialog = nullptr;
+    std::unique_ptr<MainWindow> window;
+    PortSettingsDialog* dialog = nullptr;
 };
 
 TEST_F(DesktopLook, TheCodeFieldsContextMenuReadsInPolish)
 {
-    const std::unique_ptr<QMenu> menu(window->Edit3->createStandardContextMenu());
+    const std::unique_ptr<QMenu> menu(Child<QLineEdit>(*window, "cardCodeEdit")->createStandardContextMenu());
     QStringList texts;
     for (const QAction* action : menu->actions())
         if (!action->isSeparator())

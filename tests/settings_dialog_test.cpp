@@ -1,10 +1,18 @@
 // The "Konfiguracja" dialog, opened from the main window as the user opens it.
 
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
+#include "platform/PanelStatusBar.h"
 #include "settings/Settings.h"
-#include "settings/Unit2.h"
+#include "settings/PortSettingsDialog.h"
+#include "support/Widgets.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -25,10 +33,10 @@ protected:
     {
         fs::remove(SettingsFilePath());
         MakeFakePorts({"ttyS0", "ttyUSB0", "ttyACM0"});
-        window = std::make_unique<TForm1>();
-        dialog = window->findChild<TForm2*>();
+        window = std::make_unique<MainWindow>();
+        dialog = window->findChild<PortSettingsDialog*>();
         ASSERT_NE(dialog, nullptr);
-        dialog->ListPortsFrom(ports, byId);
+        dialog->listPortsFrom(ports, byId);
     }
 
     void TearDown() override
@@ -58,7 +66,7 @@ protected:
                 dialog->reject();
             }
         });
-        window->Ustawienia1->trigger();
+        Child<QAction>(*window, "settingsAction")->trigger();
         EXPECT_TRUE(acted);
     }
 
@@ -67,16 +75,16 @@ protected:
     QStringList Listed()
     {
         QStringList items;
-        for (int i = 0; i < dialog->ComboBox1->count(); ++i)
-            items << dialog->ComboBox1->itemText(i);
+        for (int i = 0; i < Child<QComboBox>(*dialog, "portCombo")->count(); ++i)
+            items << Child<QComboBox>(*dialog, "portCombo")->itemText(i);
         return items;
     }
 
     void Type(const QString& text)
     {
-        dialog->ComboBox1->lineEdit()->selectAll();
-        QTest::keyClick(dialog->ComboBox1->lineEdit(), Qt::Key_Backspace);
-        QTest::keyClicks(dialog->ComboBox1->lineEdit(), text);
+        Child<QComboBox>(*dialog, "portCombo")->lineEdit()->selectAll();
+        QTest::keyClick(Child<QComboBox>(*dialog, "portCombo")->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(Child<QComboBox>(*dialog, "portCombo")->lineEdit(), text);
     }
 
     std::string SettingsFile() const
@@ -106,8 +114,8 @@ protected:
     QStringList ToolTips()
     {
         QStringList tips;
-        for (int i = 0; i < dialog->ComboBox1->count(); ++i)
-            tips << dialog->ComboBox1->itemData(i, Qt::ToolTipRole).toString();
+        for (int i = 0; i < Child<QComboBox>(*dialog, "portCombo")->count(); ++i)
+            tips << Child<QComboBox>(*dialog, "portCombo")->itemData(i, Qt::ToolTipRole).toString();
         return tips;
     }
 
@@ -115,8 +123,8 @@ protected:
     const fs::path dev = fs::temp_directory_path() / ("vorlin-dialog-dev-" + std::to_string(::getpid()));
     const fs::path byId = dev / "serial" / "by-id";
 
-    std::unique_ptr<TForm1> window;
-    TForm2* dialog = nullptr;
+    std::unique_ptr<MainWindow> window;
+    PortSettingsDialog* dialog = nullptr;
 };
 
 TEST_F(SettingsDialog, IsASmallFixedDialogWithoutTitleBarButtons)
@@ -126,26 +134,26 @@ TEST_F(SettingsDialog, IsASmallFixedDialogWithoutTitleBarButtons)
     EXPECT_EQ(dialog->maximumSize(), QSize(129, 97));
     EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(dialog->windowFlags() & Qt::WindowSystemMenuHint);
-    EXPECT_TRUE(dialog->ComboBox1->isEditable());
-    EXPECT_EQ(dialog->GroupBox1->title(), "Urządzenie:");
-    EXPECT_EQ(dialog->Label1->text(), "Port:");
-    EXPECT_EQ(dialog->SpeedButton1->text(), "OK");
-    EXPECT_EQ(dialog->SpeedButton2->text(), "Anuluj");
+    EXPECT_TRUE(Child<QComboBox>(*dialog, "portCombo")->isEditable());
+    EXPECT_EQ(Child<QGroupBox>(*dialog, "deviceGroup")->title(), "Urządzenie:");
+    EXPECT_EQ(Child<QLabel>(*dialog, "portLabel")->text(), "Port:");
+    EXPECT_EQ(Child<QPushButton>(*dialog, "okButton")->text(), "OK");
+    EXPECT_EQ(Child<QPushButton>(*dialog, "cancelButton")->text(), "Anuluj");
     EXPECT_FALSE(dialog->isVisible()) << "created hidden";
 }
 
 TEST_F(SettingsDialog, OffersTheRegisteredPortsUnderTheCurrentNameEveryTime)
 {
-    window->Reader().SetPortName("/dev/ttyUSB7");  // not among the registered ports
+    window->reader().SetPortName("/dev/ttyUSB7");  // not among the registered ports
     QStringList expected;
     for (const std::string& port : RegisteredPorts())
         expected << QString::fromStdString(port);
 
     for (int show = 1; show <= 2; ++show) {
         UseDialog([&] {
-            EXPECT_EQ(dialog->ComboBox1->currentText(), "/dev/ttyUSB7") << "show " << show;
+            EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), "/dev/ttyUSB7") << "show " << show;
             EXPECT_EQ(Listed(), expected) << "show " << show;
-            Click(dialog->SpeedButton2);
+            Click(Child<QPushButton>(*dialog, "cancelButton"));
         });
     }
 }
@@ -168,10 +176,10 @@ TEST_F(SettingsDialog, OffersLastingNamesAfterTheKernelNamesAndSaysWhichDeviceEa
     UseDialog([&] {
         EXPECT_EQ(Listed(), expected);
         EXPECT_EQ(ToolTips(), expectedTips);
-        dialog->ComboBox1->setCurrentIndex(int(expected.indexOf(ftdiPath)));
-        Click(dialog->SpeedButton1);
+        Child<QComboBox>(*dialog, "portCombo")->setCurrentIndex(int(expected.indexOf(ftdiPath)));
+        Click(Child<QPushButton>(*dialog, "okButton"));
     });
-    EXPECT_EQ(window->Reader().PortName(), ftdiPath.toStdString()) << "the lasting name is what is remembered";
+    EXPECT_EQ(window->reader().PortName(), ftdiPath.toStdString()) << "the lasting name is what is remembered";
 }
 
 TEST_F(SettingsDialog, TheDropDownListIsAsWideAsItsLongestEntryWhileTheBoxKeepsItsSize)
@@ -181,7 +189,7 @@ TEST_F(SettingsDialog, TheDropDownListIsAsWideAsItsLongestEntryWhileTheBoxKeepsI
     const QString longPath = QString::fromStdString((byId / longName).string());
 
     UseDialog([&] {
-        QComboBox* box = dialog->ComboBox1;
+        QComboBox* box = Child<QComboBox>(*dialog, "portCombo");
         ASSERT_TRUE(Listed().contains(longPath));
         box->showPopup();
         QAbstractItemView* list = box->view();
@@ -191,20 +199,20 @@ TEST_F(SettingsDialog, TheDropDownListIsAsWideAsItsLongestEntryWhileTheBoxKeepsI
         EXPECT_EQ(box->width(), 78);
         EXPECT_EQ(dialog->size(), QSize(129, 97));
         box->hidePopup();
-        Click(dialog->SpeedButton2);
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
 }
 
 TEST_F(SettingsDialog, TypingReplacesTheRememberedNameEachTimeTheDialogOpens)
 {
-    window->Reader().SetPortName("/dev/ttyS0");
+    window->reader().SetPortName("/dev/ttyS0");
     for (const char* typed : {"/dev/ttyUSB0", "/dev/ttyACM0"}) {
         UseDialog([&] {
-            QTest::keyClicks(dialog->ComboBox1->lineEdit(), typed);
-            EXPECT_EQ(dialog->ComboBox1->currentText(), typed);
-            Click(dialog->SpeedButton1);
+            QTest::keyClicks(Child<QComboBox>(*dialog, "portCombo")->lineEdit(), typed);
+            EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), typed);
+            Click(Child<QPushButton>(*dialog, "okButton"));
         });
-        EXPECT_EQ(window->Reader().PortName(), typed);
+        EXPECT_EQ(window->reader().PortName(), typed);
     }
 }
 
@@ -212,76 +220,76 @@ TEST_F(SettingsDialog, OkMakesTheTypedOrPickedNameTheRememberedPort)
 {
     UseDialog([this] {
         Type("/dev/ttyUSB5");
-        Click(dialog->SpeedButton1);
+        Click(Child<QPushButton>(*dialog, "okButton"));
     });
-    EXPECT_EQ(window->Reader().PortName(), "/dev/ttyUSB5");
+    EXPECT_EQ(window->reader().PortName(), "/dev/ttyUSB5");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=/dev/ttyUSB5\n");
-    EXPECT_EQ(window->StatusBar1->PanelText(0), "/dev/ttyUSB5");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "/dev/ttyUSB5");
 
     UseDialog([this] {
-        dialog->ComboBox1->setCurrentIndex(1);
-        Click(dialog->SpeedButton1);
+        Child<QComboBox>(*dialog, "portCombo")->setCurrentIndex(1);
+        Click(Child<QPushButton>(*dialog, "okButton"));
     });
-    EXPECT_EQ(window->Reader().PortName(), RegisteredPorts().at(1));
+    EXPECT_EQ(window->reader().PortName(), RegisteredPorts().at(1));
 
     // Read back as at the next start.
-    TForm1 restarted;
-    EXPECT_EQ(restarted.Reader().PortName(), RegisteredPorts().at(1));
-    EXPECT_EQ(restarted.StatusBar1->PanelText(0).toStdString(), RegisteredPorts().at(1));
+    MainWindow restarted;
+    EXPECT_EQ(restarted.reader().PortName(), RegisteredPorts().at(1));
+    EXPECT_EQ(Child<PanelStatusBar>(restarted, "statusBar")->PanelText(0).toStdString(), RegisteredPorts().at(1));
 }
 
 TEST_F(SettingsDialog, OkWithNoNameRemembersNoName)
 {
     UseDialog([this] {
         Type("");
-        Click(dialog->SpeedButton1);
+        Click(Child<QPushButton>(*dialog, "okButton"));
     });
-    EXPECT_EQ(window->Reader().PortName(), "");
+    EXPECT_EQ(window->reader().PortName(), "");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=\n");
-    EXPECT_EQ(window->StatusBar1->PanelText(0), "");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "");
 
-    Click(window->SpeedButton1);
-    EXPECT_EQ(window->StatusBar1->PanelText(1), "Nie można otworzyć portu !");
+    Click(Child<QPushButton>(*window, "connectButton"));
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(1), "Nie można otworzyć portu !");
 }
 
 TEST_F(SettingsDialog, EnterConfirmsWithoutAddingToTheList)
 {
     UseDialog([this] {
         Type("/dev/ttyS9");
-        QTest::keyClick(dialog->ComboBox1->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(Child<QComboBox>(*dialog, "portCombo")->lineEdit(), Qt::Key_Return);
         EXPECT_FALSE(Listed().contains("/dev/ttyS9"));
         EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog->isVisible(); }, 1000)) << "Enter confirms";
     });
-    EXPECT_EQ(window->Reader().PortName(), "/dev/ttyS9");
+    EXPECT_EQ(window->reader().PortName(), "/dev/ttyS9");
 }
 
 TEST_F(SettingsDialog, AnulujChangesNothing)
 {
     UseDialog([this] {
         Type("/dev/ttyUSB3");
-        Click(dialog->SpeedButton2);
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
-    EXPECT_EQ(window->Reader().PortName(), "COM4");
+    EXPECT_EQ(window->reader().PortName(), "COM4");
     EXPECT_FALSE(fs::exists(SettingsFilePath()));
-    EXPECT_EQ(window->StatusBar1->PanelText(0), "COM4");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "COM4");
 
     UseDialog([this] {
-        EXPECT_EQ(dialog->ComboBox1->currentText(), "COM4");
-        Click(dialog->SpeedButton2);
+        EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), "COM4");
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
 }
 
 TEST_F(SettingsDialog, KeepsItsListWhenThePortsCannotBeListed)
 {
-    UseDialog([this] { Click(dialog->SpeedButton2); });
+    UseDialog([this] { Click(Child<QPushButton>(*dialog, "cancelButton")); });
     const QStringList listedBefore = Listed();
     ASSERT_FALSE(listedBefore.isEmpty());
 
-    dialog->ListPortsFrom(ports / "missing");
+    dialog->listPortsFrom(ports / "missing");
     UseDialog([&] {
         EXPECT_EQ(Listed(), listedBefore);
-        EXPECT_EQ(dialog->ComboBox1->currentText(), "COM4");
-        Click(dialog->SpeedButton2);
+        EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), "COM4");
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
 }
 
@@ -303,24 +311,24 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
             reason = box->informativeText();
             box->accept();
         });
-        Click(dialog->SpeedButton1);
+        Click(Child<QPushButton>(*dialog, "okButton"));
         EXPECT_TRUE(dialog->isVisible()) << "the dialog must stay open under the error";
-        Click(dialog->SpeedButton2);
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
 
     EXPECT_EQ(shown, QString::fromStdString("Unable to write to " + SettingsFilePath().string() + "."));
     EXPECT_EQ(reason, "The file is read-only.");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=COM1\n");
-    EXPECT_EQ(window->Reader().PortName(), "/dev/ttyUSB2") << "the new name holds for this run";
-    EXPECT_EQ(window->StatusBar1->PanelText(0), "/dev/ttyUSB2");
+    EXPECT_EQ(window->reader().PortName(), "/dev/ttyUSB2") << "the new name holds for this run";
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "/dev/ttyUSB2");
     UseDialog([this] {
-        EXPECT_EQ(dialog->ComboBox1->currentText(), "/dev/ttyUSB2");
-        Click(dialog->SpeedButton2);
+        EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), "/dev/ttyUSB2");
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
 
     // The next start goes back to the port in the file.
-    TForm1 restarted;
-    EXPECT_EQ(restarted.Reader().PortName(), "COM1");
+    MainWindow restarted;
+    EXPECT_EQ(restarted.reader().PortName(), "COM1");
 }
 
 // A settings file that is there but cannot be read leaves the window as if there were none; the
@@ -345,17 +353,17 @@ TEST_F(SettingsDialog, AnUnreadableSettingsFileIsToldOnlyToWhoeverLooks)
         fs::remove_all(file);
         c.make();
         ::testing::internal::CaptureStderr();
-        TForm1 started;
+        MainWindow started;
         const std::string told = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(started.StatusBar1->PanelText(0), "COM4");
+        EXPECT_EQ(Child<PanelStatusBar>(started, "statusBar")->PanelText(0), "COM4");
         EXPECT_FALSE(started.findChild<QMessageBox*>()) << "nothing pops up";
         if (c.reason.empty()) {
             EXPECT_EQ(told, "");
-            EXPECT_FALSE(started.StatusBar1->PanelToolTip(0).contains("Unable to read"));
+            EXPECT_FALSE(Child<PanelStatusBar>(started, "statusBar")->PanelToolTip(0).contains("Unable to read"));
         } else {
             const std::string line = "Unable to read " + file.string() + ": " + c.reason;
             EXPECT_EQ(told, "vorlin-desktop: " + line + "\n");
-            EXPECT_EQ(started.StatusBar1->PanelToolTip(0).toStdString(), "COM4\n" + line);
+            EXPECT_EQ(Child<PanelStatusBar>(started, "statusBar")->PanelToolTip(0).toStdString(), "COM4\n" + line);
         }
     }
     fs::remove_all(file);

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ChangeFileExt, ReplacesTheFileNamesLastExtensionOnly)
+TEST(ReplaceExtension, ReplacesTheFileNamesLastExtensionOnly)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"/opt/vorlin/vorlin-desktop", "/opt/vorlin/vorlin-desktop.ini"},
@@ -23,7 +23,7 @@ TEST(ChangeFileExt, ReplacesTheFileNamesLastExtensionOnly)
         {"/opt/vorlin/reader.", "/opt/vorlin/reader.ini"},
     };
     for (const auto& [executable, settings] : cases)
-        EXPECT_EQ(ChangeFileExt(executable, ".ini"), settings) << executable;
+        EXPECT_EQ(ReplaceExtension(executable, ".ini"), settings) << executable;
 }
 
 TEST(SettingsFile, LiesBesideTheExecutable)

@@ -3,10 +3,12 @@
 // test holds, and must leave the port free when it has gone.
 
 #include "app/Startup.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
+#include "support/Widgets.h"
 #include "support/PseudoTerminal.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -34,15 +36,15 @@ void ConnectOnceRunning()
     if (port == nullptr)
         return;
     QTimer::singleShot(0, [port = std::string(port)] {
-        TForm1* window = nullptr;
+        MainWindow* window = nullptr;
         for (QWidget* shown : QApplication::topLevelWidgets())
-            if (auto* main = qobject_cast<TForm1*>(shown))
+            if (auto* main = qobject_cast<MainWindow*>(shown))
                 window = main;
         if (window == nullptr)
             return;
-        window->Reader().SetPortName(port);
-        window->SpeedButton1Click();
-        std::puts(window->Reader().IsOpen() ? "connected" : "not connected");
+        window->reader().SetPortName(port);
+        Child<QPushButton>(*window, "connectButton")->click();
+        std::puts(window->reader().IsOpen() ? "connected" : "not connected");
         std::fflush(stdout);
     });
 }

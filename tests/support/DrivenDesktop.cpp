@@ -7,10 +7,15 @@
 // and closes the main window.
 
 #include "app/Startup.h"
-#include "app/Unit1.h"
-#include "settings/Unit2.h"
+#include "app/MainWindow.h"
+#include "platform/PanelStatusBar.h"
+#include "settings/PortSettingsDialog.h"
+#include "support/Widgets.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
 #include <iostream>
@@ -23,15 +28,15 @@ void Print(const QString& line)
     std::cout << line.toStdString() << std::endl;
 }
 
-TForm1* FindMainWindow()
+MainWindow* FindMainWindow()
 {
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<TForm1*>(window))
+        if (auto* main = qobject_cast<MainWindow*>(window))
             return main;
     return nullptr;
 }
 
-void DismissErrorBox(TForm2* dialog)
+void DismissErrorBox(PortSettingsDialog* dialog)
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr)
@@ -39,24 +44,24 @@ void DismissErrorBox(TForm2* dialog)
     Print("error " + box->text() + " | " + box->informativeText());
     box->accept();
     // The dialog stays open under a failed save; Anuluj closes it.
-    QTimer::singleShot(0, dialog, &TForm2::SpeedButton2Click);
+    QTimer::singleShot(0, Child<QPushButton>(*dialog, "cancelButton"), &QPushButton::click);
 }
 
 void Drive()
 {
-    TForm1* window = FindMainWindow();
-    auto* dialog = window->findChild<TForm2*>();
-    Print("ready " + window->StatusBar1->PanelText(0));
+    MainWindow* window = FindMainWindow();
+    auto* dialog = window->findChild<PortSettingsDialog*>();
+    Print("ready " + Child<PanelStatusBar>(*window, "statusBar")->PanelText(0));
     std::string port;
     if (std::getline(std::cin, port)) {
         // Runs inside the dialog's own event loop, once "Ustawienia" has opened it.
         QTimer::singleShot(0, [port, dialog] {
             QTimer::singleShot(0, [dialog] { DismissErrorBox(dialog); });
-            dialog->ComboBox1->setEditText(QString::fromStdString(port));
-            dialog->SpeedButton1Click();
+            Child<QComboBox>(*dialog, "portCombo")->setEditText(QString::fromStdString(port));
+            Child<QPushButton>(*dialog, "okButton")->click();
         });
-        window->Ustawienia1->trigger();
-        Print("port " + window->StatusBar1->PanelText(0));
+        Child<QAction>(*window, "settingsAction")->trigger();
+        Print("port " + Child<PanelStatusBar>(*window, "statusBar")->PanelText(0));
     }
     window->close();
 }
