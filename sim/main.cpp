@@ -161,7 +161,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     const StopSignals stops;
 
-    const std::optional<PseudoTerminal> terminal = PseudoTerminal::Open(error);
+    const std::optional<PseudoTerminal> terminal =
+        PseudoTerminal::Open(error, {.rawReaderLine = true, .writesFailWhenFull = true});
     if (!terminal) {
         Complain("cannot open a pseudo-terminal: " + error);
         return 1;

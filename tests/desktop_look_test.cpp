@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "settings/PortSettingsDialog.h"
 #include "support/Widgets.h"
+#include "support/QtPrinting.h"
 
 #include <QAction>
 #include <QApplication>

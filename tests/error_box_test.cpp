@@ -4,6 +4,7 @@
 #include "platform/DetailedError.h"
 #include "platform/ErrorBox.h"
 #include "platform/ShowingErrors.h"
+#include "support/QtPrinting.h"
 
 #include <QMessageBox>
 #include <QPushButton>

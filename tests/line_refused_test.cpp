@@ -3,7 +3,7 @@
 // tcsetattr() wrapped to refuse them.
 
 #include "link/CardReader.h"
-#include "support/PseudoTerminal.h"
+#include "sim/PseudoTerminal.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -4,8 +4,9 @@
 #include "platform/PanelStatusBar.h"
 #include "settings/Settings.h"
 #include "settings/PortSettingsDialog.h"
-#include "support/PseudoTerminal.h"
+#include "sim/PseudoTerminal.h"
 #include "support/Widgets.h"
+#include "support/QtPrinting.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -3,7 +3,7 @@
 // watches the requests instead: its executable is linked with ioctl() wrapped.
 
 #include "link/CardReader.h"
-#include "support/PseudoTerminal.h"
+#include "sim/PseudoTerminal.h"
 
 #include <cstdarg>
 #include <gtest/gtest.h>

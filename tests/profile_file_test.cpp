@@ -1,4 +1,5 @@
 #include "platform/ProfileFile.h"
+#include "support/IniChange.h"
 
 #include <gtest/gtest.h>
 
@@ -277,34 +278,6 @@ TEST(WithValueRejects, TextThatWouldBreakTheLine)
 // ---------------------------------------------------------------------------------------------
 // Randomised round trip over generated files
 
-struct RawLine {
-    std::string text;
-    std::string ending;
-    bool operator==(const RawLine&) const = default;
-};
-
-std::vector<RawLine> SplitLines(std::string_view bytes)
-{
-    std::vector<RawLine> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t end = pos;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') {
-            ++end;
-        }
-        std::size_t next = end;
-        if (next < bytes.size() && bytes[next] == '\r') {
-            ++next;
-        }
-        if (next < bytes.size() && bytes[next] == '\n' && (next == end || bytes[end] == '\r')) {
-            ++next;
-        }
-        lines.push_back({std::string(bytes.substr(pos, end - pos)), std::string(bytes.substr(end, next - end))});
-        pos = next;
-    }
-    return lines;
-}
-
 class IniGenerator {
 public:
     explicit IniGenerator(std::uint32_t seed) : random_(seed) {}
@@ -404,74 +377,6 @@ private:
     std::mt19937 random_;
 };
 
-std::string FirstEnding(std::string_view bytes)
-{
-    for (const RawLine& line : SplitLines(bytes)) {
-        if (!line.ending.empty()) {
-            return line.ending;
-        }
-    }
-    return "\n";
-}
-
-// Every line of `before` is in `after` unchanged, except one key line whose value changed or one or
-// two lines inserted; a final line without an ending may gain one.
-void ExpectOnlyTargetChanged(const std::string& before, const std::string& after,
-                             const std::string& section, const std::string& key,
-                             const std::string& value)
-{
-    const bool bom = before.starts_with(Bom);
-    ASSERT_EQ(bom, after.starts_with(Bom));
-    const std::string_view beforeBody = std::string_view(before).substr(bom ? Bom.size() : 0);
-    const std::string_view afterBody = std::string_view(after).substr(bom ? Bom.size() : 0);
-    const std::vector<RawLine> old = SplitLines(beforeBody);
-    const std::vector<RawLine> now = SplitLines(afterBody);
-    ASSERT_GE(now.size(), old.size());
-    const std::size_t inserted = now.size() - old.size();
-    std::size_t i = 0;
-    while (i < old.size() && old[i] == now[i]) {
-        ++i;
-    }
-    if (inserted == 0) {
-        if (i == old.size()) {
-            return;  // the value was already the one written
-        }
-        const std::string& was = old[i].text;
-        EXPECT_EQ(now[i].ending, old[i].ending);
-        EXPECT_EQ(now[i].text.substr(0, was.find('=') + 1), was.substr(0, was.find('=') + 1));
-        EXPECT_TRUE(now[i].text.ends_with(value));
-        for (std::size_t j = i + 1; j < old.size(); ++j) {
-            EXPECT_EQ(now[j], old[j]) << "line " << j;
-        }
-        return;
-    }
-    ASSERT_LE(inserted, 2U);
-    const std::string ending = FirstEnding(beforeBody);
-    if (i < old.size() && old[i].ending.empty() && !now.back().ending.empty()) {
-        // the last line, which had no ending, is followed by the new lines now
-        ASSERT_EQ(i + 1, old.size());
-        EXPECT_EQ(now[i].text, old[i].text);
-        EXPECT_EQ(now[i].ending, ending);
-        ++i;
-        ASSERT_EQ(i + inserted, now.size());
-    }
-    if (inserted == 2) {
-        EXPECT_EQ(now[i].text, "[" + section + "]");
-        EXPECT_EQ(now[i].ending, ending);
-        ++i;
-        EXPECT_EQ(i + 1, now.size()) << "a new section goes at the end";
-    }
-    EXPECT_EQ(now[i].text, key + "=" + value);
-    if (ending == "\r" && i + 1 < now.size() && now[i + 1].text.empty() && now[i + 1].ending == "\n") {
-        EXPECT_EQ(now[i].ending, "\r\n");
-    } else {
-        EXPECT_EQ(now[i].ending, ending);
-    }
-    for (std::size_t j = i + 1; j < now.size(); ++j) {
-        EXPECT_EQ(now[j], old[j - inserted]) << "line " << j;
-    }
-}
-
 TEST(WithValueRoundTrip, GeneratedFilesKeepEveryOtherLine)
 {
     IniGenerator generate(20261215);
@@ -484,7 +389,8 @@ TEST(WithValueRoundTrip, GeneratedFilesKeepEveryOtherLine)
                                           << "=" << value << "\nfile:\n" << before);
         const std::string after = profile::WithValue(before, section, key, value);
         EXPECT_EQ(profile::FindValue(after, section, key), value);
-        ExpectOnlyTargetChanged(before, after, section, key, value);
+        const WrittenValue written{.section = section, .key = key, .value = value};
+        EXPECT_EQ(WhatElseChanged(before, after, &written), "");
         // Saving the same value again changes nothing.
         EXPECT_EQ(profile::WithValue(after, section, key, value), after);
         if (::testing::Test::HasFailure()) {

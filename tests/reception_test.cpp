@@ -2,7 +2,7 @@
 
 #include "link/CardCode.h"
 #include "link/CardReader.h"
-#include "support/PseudoTerminal.h"
+#include "sim/PseudoTerminal.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "link/CardReader.h"
 #include "platform/SerialDeviceName.h"
-#include "support/PseudoTerminal.h"
+#include "sim/PseudoTerminal.h"
 
 #include <fcntl.h>
 #include <filesystem>

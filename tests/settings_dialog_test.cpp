@@ -4,7 +4,9 @@
 #include "platform/PanelStatusBar.h"
 #include "settings/Settings.h"
 #include "settings/PortSettingsDialog.h"
+#include "support/FakeSerialTree.h"
 #include "support/Widgets.h"
+#include "support/QtPrinting.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -32,7 +34,8 @@ protected:
     void SetUp() override
     {
         fs::remove(SettingsFilePath());
-        MakeFakePorts({"ttyS0", "ttyUSB0", "ttyACM0"});
+        for (const char* port : {"ttyS0", "ttyUSB0", "ttyACM0"})
+            tree.AddPort(port);
         window = std::make_unique<MainWindow>();
         dialog = window->findChild<PortSettingsDialog*>();
         ASSERT_NE(dialog, nullptr);
@@ -43,15 +46,6 @@ protected:
     {
         window.reset();
         fs::remove(SettingsFilePath());
-        fs::remove_all(ports);
-        fs::remove_all(dev);
-    }
-
-    void MakeFakePorts(std::initializer_list<std::string> names)
-    {
-        for (const std::string& name : names) {
-            fs::create_directories(ports / name / "device");
-        }
     }
 
     // Opens the dialog through the menu and lets `user` act while it is up; returns once it closed.
@@ -93,21 +87,14 @@ protected:
         return {std::istreambuf_iterator<char>(file), {}};
     }
 
-    std::vector<std::string> RegisteredPorts() const
-    {
-        std::vector<std::string> listed;
-        for (const auto& entry : fs::directory_iterator(ports))
-            listed.push_back("/dev/" + entry.path().filename().string());
-        return listed;
-    }
+    std::vector<std::string> RegisteredPorts() const { return tree.PortsInListingOrder(); }
 
     // Lasting udev names, as relative links into a stand-in for /dev.
     void MakeFakeLastingNames(std::initializer_list<std::pair<std::string, std::string>> links)
     {
-        fs::create_directories(byId);
         for (const auto& [name, device] : links) {
-            std::ofstream(dev / device).put('\n');
-            fs::create_symlink("../../" + device, byId / name);
+            tree.AddDeviceNode(device);
+            tree.AddLastingName(name, "../../" + device);
         }
     }
 
@@ -119,9 +106,9 @@ protected:
         return tips;
     }
 
-    const fs::path ports = fs::temp_directory_path() / ("vorlin-dialog-tty-" + std::to_string(::getpid()));
-    const fs::path dev = fs::temp_directory_path() / ("vorlin-dialog-dev-" + std::to_string(::getpid()));
-    const fs::path byId = dev / "serial" / "by-id";
+    FakeSerialTree tree{"dialog"};
+    const fs::path ports = tree.TtyClass();
+    const fs::path byId = tree.ById();
 
     std::unique_ptr<MainWindow> window;
     PortSettingsDialog* dialog = nullptr;
