@@ -1,10 +1,10 @@
 #include "app/MainWindow.h"
 
-#include "platform/ShowingErrors.h"
-#include "platform/WindowLook.h"
 #include "settings/PortSettingsDialog.h"
 #include "settings/Settings.h"
 #include "ui_MainWindow.h"
+#include "widgets/ShowingErrors.h"
+#include "widgets/WindowLook.h"
 
 #include <QShowEvent>
 #include <QSocketNotifier>

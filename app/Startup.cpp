@@ -3,8 +3,8 @@
 #include "app/CommandLine.h"
 #include "app/DesktopLook.h"
 #include "app/MainWindow.h"
-#include "platform/ErrorBox.h"
-#include "platform/StopSignalWatcher.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/StopSignalWatcher.h"
 
 #include <QApplication>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "settings/PortSettingsDialog.h"
 
-#include "platform/ShowingErrors.h"
-#include "platform/WindowLook.h"
 #include "platform/SerialPortList.h"
 #include "settings/Settings.h"
 #include "ui_PortSettingsDialog.h"
+#include "widgets/ShowingErrors.h"
+#include "widgets/WindowLook.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#include "TypedCode.h"
 #include "Options.h"
+#include "TypedCode.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,8 +1,8 @@
-#include "TypedCode.h"
 #include "Options.h"
 #include "PseudoTerminal.h"
 #include "ReaderLine.h"
 #include "StopSignals.h"
+#include "TypedCode.h"
 
 #include <algorithm>
 #include <cerrno>

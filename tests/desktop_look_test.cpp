@@ -3,8 +3,8 @@
 #include "app/DesktopLook.h"
 #include "app/MainWindow.h"
 #include "settings/PortSettingsDialog.h"
-#include "support/Widgets.h"
 #include "support/QtPrinting.h"
+#include "support/Widgets.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,9 +2,9 @@
 // goes on.
 
 #include "platform/DetailedError.h"
-#include "platform/ErrorBox.h"
-#include "platform/ShowingErrors.h"
 #include "support/QtPrinting.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/ShowingErrors.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,12 +1,12 @@
 // The main window as the user sees it: start-up, connecting, codes arriving, disconnecting.
 
 #include "app/MainWindow.h"
-#include "platform/PanelStatusBar.h"
-#include "settings/Settings.h"
 #include "settings/PortSettingsDialog.h"
+#include "settings/Settings.h"
 #include "sim/PseudoTerminal.h"
-#include "support/Widgets.h"
 #include "support/QtPrinting.h"
+#include "support/Widgets.h"
+#include "widgets/PanelStatusBar.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,12 +1,12 @@
 // The "Konfiguracja" dialog, opened from the main window as the user opens it.
 
 #include "app/MainWindow.h"
-#include "platform/PanelStatusBar.h"
-#include "settings/Settings.h"
 #include "settings/PortSettingsDialog.h"
+#include "settings/Settings.h"
 #include "support/FakeSerialTree.h"
-#include "support/Widgets.h"
 #include "support/QtPrinting.h"
+#include "support/Widgets.h"
+#include "widgets/PanelStatusBar.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -6,11 +6,11 @@
 // prints "error <text> | <informative text>" if the error box comes up, then "port <port panel>",
 // and closes the main window.
 
-#include "app/Startup.h"
 #include "app/MainWindow.h"
-#include "platform/PanelStatusBar.h"
+#include "app/Startup.h"
 #include "settings/PortSettingsDialog.h"
 #include "support/Widgets.h"
+#include "widgets/PanelStatusBar.h"
 
 #include <QAction>
 #include <QApplication>

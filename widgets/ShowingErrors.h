@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ErrorBox.h"
+#include "widgets/ErrorBox.h"
 
 #include <utility>
 

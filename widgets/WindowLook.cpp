@@ -1,4 +1,4 @@
-#include "platform/WindowLook.h"
+#include "widgets/WindowLook.h"
 
 #include <QScreen>
 #include <QStyle>
