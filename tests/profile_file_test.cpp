@@ -1,4 +1,5 @@
 #include "platform/ProfileFile.h"
+#include "support/Files.h"
 #include "support/IniChange.h"
 
 #include <gtest/gtest.h>
@@ -402,12 +403,6 @@ TEST(WithValueRoundTrip, GeneratedFilesKeepEveryOtherLine)
 // ---------------------------------------------------------------------------------------------
 // Real files
 
-std::string ReadBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteBytes(const fs::path& file, std::string_view bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -435,34 +430,7 @@ private:
 
 class ProfileOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "profile_file_test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        file_ = dir_ / "vorlin.ini";
-    }
-
-    void TearDown() override
-    {
-        std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_, error)) {
-            if (!entry.is_symlink()) {
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-            }
-        }
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(dir_, error);
-    }
-
-    std::set<std::string> Names() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            names.insert(entry.path().filename().string());
-        }
-        return names;
-    }
+    std::set<std::string> Names() const { return NamesIn(dir_); }
 
     // The refusal the user sees: the same message for every cause, and the cause as its detail.
     void ExpectWriteError(const fs::path& file, std::string_view reason, std::string_view value = "COM4")
@@ -476,8 +444,9 @@ protected:
         }
     }
 
-    fs::path dir_;
-    fs::path file_;
+    TempFolder folder_{"profile_file_test"};
+    const fs::path dir_ = folder_.Path();
+    const fs::path file_ = dir_ / "vorlin.ini";
 };
 
 TEST_F(ProfileOnDisk, MissingFileReadsDefault)

@@ -4,6 +4,7 @@
 #include "settings/PortSettingsDialog.h"
 #include "settings/Settings.h"
 #include "support/FakeSerialTree.h"
+#include "support/Files.h"
 #include "support/QtPrinting.h"
 #include "support/Widgets.h"
 #include "widgets/PanelStatusBar.h"
@@ -81,11 +82,7 @@ protected:
         QTest::keyClicks(Child<QComboBox>(*dialog, "portCombo")->lineEdit(), text);
     }
 
-    std::string SettingsFile() const
-    {
-        std::ifstream file(SettingsFilePath());
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
+    std::string SettingsFile() const { return ReadBytes(SettingsFilePath()); }
 
     std::vector<std::string> RegisteredPorts() const { return tree.PortsInListingOrder(); }
 

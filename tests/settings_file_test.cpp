@@ -3,6 +3,7 @@
 #include "link/CardReader.h"
 #include "platform/ExecutablePath.h"
 #include "settings/Settings.h"
+#include "support/Files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -37,11 +38,7 @@ protected:
     void TearDown() override { fs::remove(SettingsFilePath()); }
 
     void WriteFile(const std::string& content) { std::ofstream(SettingsFilePath()) << content; }
-    std::string ReadFile()
-    {
-        std::ifstream file(SettingsFilePath());
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
+    std::string ReadFile() { return ReadBytes(SettingsFilePath()); }
 };
 
 TEST_F(Settings, LoadsTheRememberedPortOrKeepsTheBuiltInOne)

@@ -2,6 +2,7 @@
 // still be remembered where the next start looks: beside the executable, under its own name.
 
 #include "support/ChildProcess.h"
+#include "support/Files.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,36 +28,14 @@ public:
     }
 };
 
-std::string ReadFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class SettingsAfterUpgrade : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "settings_upgrade_test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        executable_ = dir_ / "vorlin-desktop";
-        settings_ = dir_ / "vorlin-desktop.ini";
-    }
+    std::set<std::string> Names() const { return NamesIn(dir_); }
 
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::set<std::string> Names() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    fs::path dir_;
-    fs::path executable_;
-    fs::path settings_;
+    TempFolder folder_{"settings_upgrade_test"};
+    const fs::path dir_ = folder_.Path();
+    const fs::path executable_ = dir_ / "vorlin-desktop";
+    const fs::path settings_ = dir_ / "vorlin-desktop.ini";
 };
 
 TEST_F(SettingsAfterUpgrade, ASaveGoesWhereTheNextStartLooks)
@@ -100,7 +79,7 @@ TEST_F(SettingsAfterUpgrade, ASaveGoesWhereTheNextStartLooks)
         const int status = program.Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-        EXPECT_EQ(ReadFile(settings_), "[CONFIG]\nCOMPORT=/dev/ttyUSB7\n");
+        EXPECT_EQ(ReadBytes(settings_), "[CONFIG]\nCOMPORT=/dev/ttyUSB7\n");
         std::set<std::string> expected = {"vorlin-desktop.ini"};
         if (c.replaced)
             expected.insert("vorlin-desktop");
