@@ -54,13 +54,12 @@ void MainWindow::loadSettings()
 {
     LoadedSettings loaded = LoadSettings(settingsFile_, reader_.PortName());
     reader_.SetPortName(std::move(loaded.portName));
-    const std::string& unreadable = loaded.unreadable;
     ui->statusBar->SetPanelText(PortPanel, portNameText());
     // The window stays as without a file; the reason is there for whoever looks for it.
-    if (!unreadable.empty()) {
-        std::cerr << "vorlin-desktop: " << unreadable << std::endl;
+    if (!loaded.unreadable.empty()) {
+        std::cerr << "vorlin-desktop: " << loaded.unreadable << std::endl;
         ui->statusBar->SetPanelToolTip(PortPanel,
-                                    portNameText() + u'\n' + QString::fromStdString(unreadable));
+                                       portNameText() + u'\n' + QString::fromStdString(loaded.unreadable));
     }
 }
 

@@ -22,9 +22,6 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Where the port name is remembered, as worked out when the window was created.
-    const std::filesystem::path& settingsFile() const { return settingsFile_; }
-
     // The reader this window shows; its port name is the one in the status bar.
     CardReader& reader() { return reader_; }
 

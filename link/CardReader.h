@@ -63,9 +63,12 @@ private:
     // What has come of the code being received; a port that opens starts it afresh.
     struct Reception {
         std::array<std::uint8_t, CardCodeLength> code{};
-        std::size_t kept = 0;                                          // bytes of `code` so far
-        std::optional<std::chrono::steady_clock::time_point> lastArrival;  // when bytes last came
-        bool droppingBurst = false;  // a tick took a code while its burst went on
+        // Bytes of `code` that have come so far.
+        std::size_t kept = 0;
+        // When bytes last came.
+        std::optional<std::chrono::steady_clock::time_point> lastArrival;
+        // A tick took a code while its burst went on.
+        bool droppingBurst = false;
     };
 
     std::string portName_ = BuiltInPortName;

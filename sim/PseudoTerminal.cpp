@@ -66,14 +66,15 @@ std::optional<PseudoTerminal> PseudoTerminal::Open(std::string& error, Setup set
     return PseudoTerminal(std::move(master), std::move(device), name);
 }
 
-PseudoTerminal::PseudoTerminal() : PseudoTerminal([] {
+PseudoTerminal::PseudoTerminal() : PseudoTerminal(OpenOrThrow()) {}
+
+PseudoTerminal PseudoTerminal::OpenOrThrow()
+{
     std::string error;
     std::optional<PseudoTerminal> opened = Open(error, {});
     if (!opened)
         throw std::runtime_error("cannot open a pseudo-terminal: " + error);
     return std::move(*opened);
-}())
-{
 }
 
 void PseudoTerminal::Send(std::span<const std::uint8_t> bytes) const

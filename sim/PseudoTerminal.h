@@ -62,6 +62,7 @@ public:
 
 private:
     PseudoTerminal(UniqueFd master, UniqueFd device, std::string devicePath);
+    static PseudoTerminal OpenOrThrow();
 
     UniqueFd master_;
     // Held open by us as well, so that the line lives on between the program's opens.

@@ -85,7 +85,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     }
     envp.push_back(nullptr);
 
-    if (::posix_spawn(&pid_, program.c_str(), &setup.files, &setup.attributes, argv.data(), envp.data()) != 0) {
+    const int failed =
+        ::posix_spawn(&pid_, program.c_str(), &setup.files, &setup.attributes, argv.data(), envp.data());
+    if (failed != 0) {
         pid_ = -1;
         throw std::runtime_error("cannot start " + program);
     }
