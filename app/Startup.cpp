@@ -2,10 +2,9 @@
 
 #include "app/CommandLine.h"
 #include "app/DesktopLook.h"
-#include "app/Unit1.h"
-#include "platform/ErrorBox.h"
-#include "platform/StopSignalWatcher.h"
-#include "settings/Unit2.h"
+#include "app/MainWindow.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/StopSignalWatcher.h"
 
 #include <QApplication>
 #include <memory>
@@ -24,27 +23,23 @@ int RunVorlinDesktop(int& argc, char** argv)
         // A steady cursor: the card-code field is watched all day, and a blinking cursor would
         // repaint the large field twice a second while nothing happens.
         QApplication::setCursorFlashTime(0);
-        const auto mainWindow = std::make_unique<TForm1>();
-        Form1 = mainWindow.get();
-        // hidden until "Ustawienia"; owned by the main window
-        Form2 = new TForm2(Form1->SettingsFile(), Form1);
-        Form1->show();
+        // The window lets go of the port (TIOCNXCL) as it goes, at the end of this block, rather
+        // than leaving it locked for the next start.
+        const auto mainWindow = std::make_unique<MainWindow>();
+        mainWindow->show();
         // A logout or a shutdown sends SIGTERM. Leaving through Koniec's path ends the program
-        // normally, so the port is let go (TIOCNXCL) instead of staying locked for the next start.
-        const StopSignalWatcher stopSignals(EndOnStopSignal);
+        // normally.
+        const StopSignalWatcher stopSignals([&window = *mainWindow] { EndOnStopSignal(window); });
         QApplication::exec();
     } catch (...) {
         ShowCurrentError();
     }
-    Form2 = nullptr;
-    Form1 = nullptr;
     return 0;
 }
 
-void EndOnStopSignal()
+void EndOnStopSignal(MainWindow& mainWindow)
 {
-    if (Form1)
-        Form1->Koniec1Click();
+    mainWindow.close();
     // Closing the main window does not end a modal dialog's or message box's own loop.
     QCoreApplication::quit();
 }

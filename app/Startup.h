@@ -4,6 +4,8 @@
 // for a command line it does not understand.
 int RunVorlinDesktop(int& argc, char** argv);
 
+class MainWindow;
+
 // What SIGTERM, SIGINT and SIGHUP do while the program runs: end it as Plik → Koniec does, also
 // from inside the settings dialog or an error box.
-void EndOnStopSignal();
+void EndOnStopSignal(MainWindow& mainWindow);

@@ -3,10 +3,10 @@
 // tool cannot read a line edit's text, and this is the moment the new code is in the field (it is
 // painted on the next pass of the event loop).
 
+#include "app/MainWindow.h"
 #include "app/Startup.h"
-#include "app/Unit1.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
@@ -27,8 +27,12 @@ void ReportCardField(const QString& text)
 void WatchCardField()
 {
     QTimer::singleShot(0, [] {
-        if (Form1 != nullptr)
-            QObject::connect(Form1->Edit3, &QLineEdit::textChanged, Form1->Edit3, &ReportCardField);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<MainWindow*>(window) == nullptr)
+                continue;
+            if (auto* field = window->findChild<QLineEdit*>(QStringLiteral("cardCodeEdit")))
+                QObject::connect(field, &QLineEdit::textChanged, field, &ReportCardField);
+        }
     });
 }
 

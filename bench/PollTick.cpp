@@ -2,19 +2,12 @@
 // waiting and with nothing waiting. Only the tick is timed: putting the code on the line and
 // waiting for the terminal to queue it happen with the clock paused.
 
-#include "link/PortState.h"
-#include "link/Receiver.h"
-#include "link/SerialConnection.h"
-#include "platform/UniqueFd.h"
+#include "link/CardReader.h"
+#include "sim/PseudoTerminal.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,48 +15,36 @@ namespace {
 class ConnectedLine {
 public:
     ConnectedLine()
-        : master_(OpenMaster()),
-          watch_(::open(::ptsname(master_.Get()), O_RDONLY | O_NOCTTY | O_NONBLOCK))
     {
-        if (!master_.Valid() || !watch_.Valid())
-            throw std::runtime_error("cannot open the pseudo-terminal");
-        PortName = ::ptsname(master_.Get());
-        if (!OpenPort())
-            throw std::runtime_error("OpenPort failed on " + PortName);
+        reader_.SetPortName(terminal_.DevicePath());
+        if (!reader_.OpenPort())
+            throw std::runtime_error("OpenPort failed on " + reader_.PortName());
     }
-    ~ConnectedLine() { ClosePort(); }
-    ConnectedLine(const ConnectedLine&) = delete;
-    ConnectedLine& operator=(const ConnectedLine&) = delete;
 
-    // Puts one code on the line and returns once the port has queued all of it.
+    // Puts one code on the line and returns once the port has queued all of it: the tick must
+    // find it there.
     void SendCode() const
     {
-        static constexpr unsigned char Code[] = {0x04, 0xA1, 0x3C, 0x7F, 0x22};
-        if (::write(master_.Get(), Code, sizeof Code) != static_cast<ssize_t>(sizeof Code))
-            throw std::runtime_error("write to the pseudo-terminal failed");
-        // The terminal queues written bytes a moment later; the tick must find them there.
-        int queued = 0;
-        while (::ioctl(watch_.Get(), FIONREAD, &queued) == 0 && queued < static_cast<int>(sizeof Code)) {
-        }
+        terminal_.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+        if (!terminal_.WaitUntilQueued(5))
+            throw std::runtime_error("the pseudo-terminal did not queue the code");
+    }
+
+    // One reception tick on the line.
+    PollResult Tick(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now())
+    {
+        return reader_.PollReceiver(now);
     }
 
 private:
-    static UniqueFd OpenMaster()
-    {
-        UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY));
-        if (master.Valid() && (::grantpt(master.Get()) != 0 || ::unlockpt(master.Get()) != 0))
-            master.Reset();
-        return master;
-    }
-
-    UniqueFd master_;
-    // Opened before the port is, so its exclusive hold does not keep us from seeing the queue.
-    UniqueFd watch_;
+    // Opened first: its own hold on the device side shows the queue while the port is held.
+    PseudoTerminal terminal_;
+    CardReader reader_;
 };
 
 void BM_PollTick_CodeWaiting(benchmark::State& state)
 {
-    const ConnectedLine line;
+    ConnectedLine line;
     // The clock is ours: each code comes a second after the last, on a quiet line, as the next
     // card would. The tick reads it from the driver itself, so the figure includes the read.
     auto now = std::chrono::steady_clock::now();
@@ -72,7 +53,7 @@ void BM_PollTick_CodeWaiting(benchmark::State& state)
         line.SendCode();
         now += std::chrono::seconds(1);
         state.ResumeTiming();
-        const PollResult result = PollReceiver(now);
+        const PollResult result = line.Tick(now);
         benchmark::DoNotOptimize(result);
         if (!result.cardCode) {
             state.SkipWithError("the tick found no code");
@@ -83,9 +64,9 @@ void BM_PollTick_CodeWaiting(benchmark::State& state)
 
 void BM_PollTick_NothingWaiting(benchmark::State& state)
 {
-    const ConnectedLine line;
+    ConnectedLine line;
     for (auto _ : state) {
-        const PollResult result = PollReceiver();
+        const PollResult result = line.Tick();
         benchmark::DoNotOptimize(result);
     }
 }

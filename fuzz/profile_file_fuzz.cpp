@@ -5,6 +5,7 @@
 
 #include "platform/ProfileEncoding.h"
 #include "platform/ProfileText.h"
+#include "tests/support/IniChange.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -92,99 +93,6 @@ bool CleanValue(std::string_view value)
     return !quoted;
 }
 
-struct RawLine {
-    std::string_view text;
-    std::string_view ending;
-};
-
-std::vector<RawLine> SplitLines(std::string_view bytes)
-{
-    std::vector<RawLine> lines;
-    while (!bytes.empty()) {
-        std::size_t end = bytes.find_first_of("\r\n");
-        if (end == std::string_view::npos) {
-            lines.push_back({bytes, {}});
-            break;
-        }
-        std::size_t next = end + 1;
-        if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') {
-            ++next;
-        }
-        lines.push_back({bytes.substr(0, end), bytes.substr(end, next - end)});
-        bytes.remove_prefix(next);
-    }
-    return lines;
-}
-
-bool Same(const RawLine& a, const RawLine& b)
-{
-    return a.text == b.text && a.ending == b.ending;
-}
-
-// The Ctrl-Zs that end a file (DOS-era files end with one).
-std::string_view FinalCtrlZs(std::string_view body)
-{
-    std::size_t end = body.size();
-    while (end > 0 && body[end - 1] == '\x1A') {
-        --end;
-    }
-    return body.substr(end);
-}
-
-// The output is the input with one line's value replaced, or with one or two lines inserted (the
-// line before an insertion at the very end may gain a line ending), and nothing else; the
-// byte-order mark stays first and the final Ctrl-Zs stay last.
-void CheckOnlyTargetChanged(std::string_view before, std::string_view after)
-{
-    const std::string_view bom = "\xEF\xBB\xBF";
-    const bool hadBom = before.starts_with(bom);
-    Check(hadBom == after.starts_with(bom), "byte-order mark kept");
-    if (hadBom) {
-        before.remove_prefix(bom.size());
-        after.remove_prefix(bom.size());
-    }
-    const std::string_view ctrlZs = FinalCtrlZs(before);
-    Check(FinalCtrlZs(after) == ctrlZs, "final Ctrl-Zs kept last");
-    before.remove_suffix(ctrlZs.size());
-    after.remove_suffix(ctrlZs.size());
-    const std::vector<RawLine> old = SplitLines(before);
-    const std::vector<RawLine> now = SplitLines(after);
-    Check(now.size() >= old.size() && now.size() <= old.size() + 2, "line count");
-    std::size_t same = 0;
-    while (same < old.size() && Same(old[same], now[same])) {
-        ++same;
-    }
-    // Everything before the target line is untouched.
-    std::size_t prefix = 0;
-    for (std::size_t i = 0; i < same; ++i) {
-        prefix += old[i].text.size() + old[i].ending.size();
-    }
-    Check(after.substr(0, prefix) == before.substr(0, prefix), "bytes before the target line");
-
-    const std::size_t inserted = now.size() - old.size();
-    if (inserted == 0) {
-        if (same == old.size()) {
-            return;
-        }
-        const std::string_view was = old[same].text;
-        const std::string_view keyPart = was.substr(0, was.find('=') + 1);
-        Check(now[same].text.starts_with(keyPart), "key part of the changed line kept");
-        Check(now[same].ending == old[same].ending, "line ending of the changed line kept");
-        for (std::size_t i = same + 1; i < old.size(); ++i) {
-            Check(Same(old[i], now[i]), "lines after the changed line kept");
-        }
-        return;
-    }
-    std::size_t resume = same + inserted;  // first line of `now` that continues `old`
-    if (same < old.size() && old[same].ending.empty() && !now.back().ending.empty()) {
-        Check(same + 1 == old.size() && now[same].text == old[same].text, "last line gains an end");
-        resume = now.size();
-    }
-    for (std::size_t i = resume; i < now.size(); ++i) {
-        Check(Same(old[i - inserted], now[i]), "lines after the inserted ones kept");
-    }
-}
-
 // Reads and saves `content` as the profile functions see a file's text.
 void CheckText(std::string_view content, const Request& request)
 {
@@ -215,7 +123,8 @@ void CheckText(std::string_view content, const Request& request)
     const std::optional<std::string> readBack =
         profile::FindValue(after, request.section, request.key);
     Check(readBack && *readBack == request.value, "a saved value reads back");
-    CheckOnlyTargetChanged(content, after);
+    if (const std::string changed = WhatElseChanged(content, after); !changed.empty())
+        Fail(changed.c_str());
     Check(profile::WithValue(after, request.section, request.key, request.value) == after,
           "saving the same value again changes nothing");
 }

@@ -5,7 +5,7 @@ std::filesystem::path ExecutablePath()
     return std::filesystem::read_symlink("/proc/self/exe");
 }
 
-std::filesystem::path ChangeFileExt(const std::filesystem::path& path, std::string_view extension)
+std::filesystem::path ReplaceExtension(const std::filesystem::path& path, std::string_view extension)
 {
     // Not path::replace_extension: it treats a name that starts with "." as having no extension.
     const std::string name = path.filename().string();

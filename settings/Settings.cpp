@@ -1,6 +1,5 @@
 #include "settings/Settings.h"
 
-#include "link/PortState.h"
 #include "platform/ExecutablePath.h"
 #include "platform/ProfileFile.h"
 
@@ -15,19 +14,19 @@ constexpr std::string_view PortKey = "COMPORT";
 
 std::filesystem::path SettingsFilePath()
 {
-    return ChangeFileExt(ExecutablePath(), ".ini");
+    return ReplaceExtension(ExecutablePath(), ".ini");
 }
 
-std::string LoadSettings(const std::filesystem::path& file)
+LoadedSettings LoadSettings(const std::filesystem::path& file, std::string_view defaultPortName)
 {
-    profile::ReadResult read = profile::ReadValue(file, Section, PortKey, PortName);
-    PortName = std::move(read.value);
-    if (read.problem.empty())
-        return {};
-    return "Unable to read " + file.string() + ": " + read.problem;
+    profile::ReadResult read = profile::ReadValue(file, Section, PortKey, defaultPortName);
+    LoadedSettings loaded{.portName = std::move(read.value), .unreadable = {}};
+    if (!read.problem.empty())
+        loaded.unreadable = "Unable to read " + file.string() + ": " + read.problem;
+    return loaded;
 }
 
-void SaveSettings(const std::filesystem::path& file)
+void SaveSettings(const std::filesystem::path& file, std::string_view portName)
 {
-    profile::WriteString(file, Section, PortKey, PortName);
+    profile::WriteString(file, Section, PortKey, portName);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // The port name is remembered in an INI file beside the executable: [CONFIG] COMPORT=<name>.
 
@@ -11,11 +12,15 @@
 // that would go to a file that the next start never reads.
 std::filesystem::path SettingsFilePath();
 
-// PortName := the name remembered in `file`; PortName stays as it is when nothing is remembered.
-// Returns why a file that is there could not be read, as one line that names the file; empty when
-// the file was read or is not there.
-std::string LoadSettings(const std::filesystem::path& file);
+struct LoadedSettings {
+    std::string portName;    // the name remembered in the file, or the default when none is
+    std::string unreadable;  // why a file that is there could not be read, as one line that
+                             // names the file; empty when the file was read or is not there
+};
 
-// Remembers PortName in `file`. Throws a profile::WriteError saying "Unable to write to <path>",
-// with the reason as its detail, when the file cannot be written; the file then keeps what it held.
-void SaveSettings(const std::filesystem::path& file);
+LoadedSettings LoadSettings(const std::filesystem::path& file, std::string_view defaultPortName);
+
+// Remembers the port name in `file`. Throws a profile::WriteError saying "Unable to write to
+// <path>", with the reason as its detail, when the file cannot be written; the file then keeps
+// what it held.
+void SaveSettings(const std::filesystem::path& file, std::string_view portName);

@@ -46,7 +46,7 @@ std::optional<std::chrono::nanoseconds> ReaderLine::Send(const CardBytes& code,
         SleepUntil(byteDone);
         ssize_t written;
         do {
-            written = ::write(terminal_.Master(), &byte, 1);
+            written = ::write(terminal_.MasterFd(), &byte, 1);
         } while (written < 0 && errno == EINTR);
         if (written != 1) {
             error = errno == EAGAIN ? "the port's input queue is full; code dropped"

@@ -4,8 +4,8 @@
 // byte every ten bit times, so that a receiver sees a code trickle in over about 21 ms rather
 // than all at once.
 
-#include "CardLine.h"
 #include "PseudoTerminal.h"
+#include "TypedCode.h"
 
 #include <chrono>
 #include <cstdint>

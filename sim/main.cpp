@@ -1,8 +1,8 @@
-#include "CardLine.h"
 #include "Options.h"
 #include "PseudoTerminal.h"
 #include "ReaderLine.h"
 #include "StopSignals.h"
+#include "TypedCode.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -92,10 +92,10 @@ void SendInputLines(const StopSignals& stops, Sender& sender)
     long lineNumber = 0;
     const auto handle = [&](std::string_view text) {
         ++lineNumber;
-        const ParsedLine parsed = ParseCardLine(text);
+        const ParsedCode parsed = ParseTypedCode(text);
         if (const auto* code = std::get_if<CardBytes>(&parsed))
             sender.Present(*code);
-        else if (const auto* failure = std::get_if<LineError>(&parsed))
+        else if (const auto* failure = std::get_if<TypedCodeError>(&parsed))
             Complain("line " + std::to_string(lineNumber) + ": " + failure->message + "; skipped");
     };
     while (Wait(stops, /*watchInput=*/true, -1)) {
@@ -161,7 +161,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     const StopSignals stops;
 
-    const std::optional<PseudoTerminal> terminal = PseudoTerminal::Open(error);
+    const std::optional<PseudoTerminal> terminal =
+        PseudoTerminal::Open(error, {.rawReaderLine = true, .writesFailWhenFull = true});
     if (!terminal) {
         Complain("cannot open a pseudo-terminal: " + error);
         return 1;

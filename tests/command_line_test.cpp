@@ -1,5 +1,7 @@
 // The program's command line, as a shell runs it: what it prints where, and its exit status.
 
+#include "support/QtPrinting.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>

@@ -1,11 +1,14 @@
 // The program on the desktop: Qt's own texts in Polish and the program's icon on both windows.
 
 #include "app/DesktopLook.h"
-#include "app/Unit1.h"
-#include "settings/Unit2.h"
+#include "app/MainWindow.h"
+#include "settings/PortSettingsDialog.h"
+#include "support/QtPrinting.h"
+#include "support/Widgets.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,21 +21,18 @@ protected:
 
     void SetUp() override
     {
-        Form1 = new TForm1;
-        Form2 = new TForm2(Form1->SettingsFile(), Form1);
+        window = std::make_unique<MainWindow>();
+        dialog = window->findChild<PortSettingsDialog*>();
+        ASSERT_NE(dialog, nullptr);
     }
 
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
-        Form2 = nullptr;
-    }
+    std::unique_ptr<MainWindow> window;
+    PortSettingsDialog* dialog = nullptr;
 };
 
 TEST_F(DesktopLook, TheCodeFieldsContextMenuReadsInPolish)
 {
-    const std::unique_ptr<QMenu> menu(Form1->Edit3->createStandardContextMenu());
+    const std::unique_ptr<QMenu> menu(Child<QLineEdit>(*window, "cardCodeEdit")->createStandardContextMenu());
     QStringList texts;
     for (const QAction* action : menu->actions())
         if (!action->isSeparator())
@@ -50,7 +50,7 @@ TEST_F(DesktopLook, StandardButtonsReadInPolish)
 // The icon is the card with its red code, not Qt's generic one.
 TEST_F(DesktopLook, BothWindowsShowTheProgramsIcon)
 {
-    for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2)}) {
+    for (QWidget* window : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(dialog)}) {
         SCOPED_TRACE(window->windowTitle().toStdString());
         const QIcon icon = window->windowIcon();
         ASSERT_FALSE(icon.isNull());

@@ -2,8 +2,9 @@
 // goes on.
 
 #include "platform/DetailedError.h"
-#include "platform/ErrorBox.h"
-#include "platform/EventHandler.h"
+#include "support/QtPrinting.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/ShowingErrors.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,7 +54,7 @@ TEST(CentralErrorBox, ShowsAnErrorFromAHandlerAndTheEventLoopGoesOn)
     QPushButton button;
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&clicks] {
-        RunHandler([&clicks] {
+        RunShowingErrors([&clicks] {
             if (++clicks == 1)
                 throw std::runtime_error("Unable to write to /tmp/vorlin-desktop.ini");
         });
@@ -79,7 +80,7 @@ TEST(CentralErrorBox, ShowsErrorsRaisedFromATimer)
 {
     SeenBox seen;
     QTimer::singleShot(0, [&seen] {
-        RunHandler([&seen] {
+        RunShowingErrors([&seen] {
             DismissNextBox(seen);
             throw std::runtime_error("Nie można zapisać !");
         });
@@ -117,7 +118,7 @@ TEST(CentralErrorBox, ShowsTheReasonAnErrorGivesAsInformativeText)
         SCOPED_TRACE(c.name);
         SeenBox seen;
         DismissNextBox(seen);
-        RunHandler(c.fail);
+        RunShowingErrors(c.fail);
         EXPECT_EQ(seen.text, c.text);
         EXPECT_EQ(seen.informativeText, c.informativeText);
         EXPECT_EQ(seen.icon, QMessageBox::Critical);

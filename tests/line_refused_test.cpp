@@ -2,9 +2,8 @@
 // reason says so. A pseudo-terminal takes any settings, so this test's executable is linked with
 // tcsetattr() wrapped to refuse them.
 
-#include "link/PortState.h"
-#include "link/SerialConnection.h"
-#include "support/PseudoTerminal.h"
+#include "link/CardReader.h"
+#include "sim/PseudoTerminal.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -22,11 +21,12 @@ namespace {
 TEST(LineRefused, IsNotAnOpenPortAndSaysWhy)
 {
     PseudoTerminal reader;
-    PortName = reader.DevicePath();
+    CardReader cardReader;
+    cardReader.SetPortName(reader.DevicePath());
     PortOpenFailure failure;
 
-    EXPECT_FALSE(OpenPort(&failure));
-    EXPECT_FALSE(PortOpen);
+    EXPECT_FALSE(cardReader.OpenPort(&failure));
+    EXPECT_FALSE(cardReader.IsOpen());
     EXPECT_EQ(failure.problem, PortOpenProblem::LineNotConfigured);
     EXPECT_EQ(failure.reason, "Nie można ustawić parametrów linii (2400 bit/s, 8N1) portu " + reader.DevicePath());
     int exclusive = -1;

@@ -1,17 +1,27 @@
 // The main window as the user sees it: start-up, connecting, codes arriving, disconnecting.
 
-#include "app/Unit1.h"
-#include "link/PortState.h"
-#include "link/SerialConnection.h"
+#include "app/MainWindow.h"
+#include "settings/PortSettingsDialog.h"
 #include "settings/Settings.h"
-#include "settings/Unit2.h"
-#include "support/PseudoTerminal.h"
+#include "sim/PseudoTerminal.h"
+#include "support/QtPrinting.h"
+#include "support/Widgets.h"
+#include "widgets/PanelStatusBar.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -22,24 +32,37 @@ namespace {
 
 const QString FailedOpen = QStringLiteral("Nie można otworzyć portu !");
 
-class MainWindow : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
+    // The window reads the settings file as it is built, so it is built once the file is gone.
     void SetUp() override
     {
         std::filesystem::remove(SettingsFilePath());
-        PortName = "COM4";
-        Form1 = window.get();
+        window = std::make_unique<MainWindow>();
     }
 
     void TearDown() override
     {
-        if (PortOpen)
-            ClosePort();
-        Form1 = nullptr;
-        PortName = "COM4";
+        window.reset();
+        std::filesystem::remove(SettingsFilePath());
     }
 
-    void Toggle() { QTest::mouseClick(window->SpeedButton1, Qt::LeftButton); }
+    CardReader& Reader() const { return window->reader(); }
+
+    template <typename T>
+    T* Widget(const char* name) const
+    {
+        return Child<T>(*window, name);
+    }
+
+    // A window started anew, as with `port` remembered in the settings file.
+    void StartWith(const std::string& port)
+    {
+        SaveSettings(SettingsFilePath(), port);
+        window = std::make_unique<MainWindow>();
+    }
+
+    void Toggle() { QTest::mouseClick(Widget<QPushButton>("connectButton"), Qt::LeftButton); }
 
     // The state table as the user sees it.
     struct Seen {
@@ -50,16 +73,16 @@ protected:
     };
     Seen Look() const
     {
-        return {window->SpeedButton1->text(), window->Pocz1->text(), window->Ustawienia1->isEnabled(),
-                window->StatusBar1->PanelText(1)};
+        return {Widget<QPushButton>("connectButton")->text(), Widget<QAction>("connectAction")->text(), Widget<QAction>("settingsAction")->isEnabled(),
+                Widget<PanelStatusBar>("statusBar")->PanelText(1)};
     }
 
     bool CodeShows(const QString& code)
     {
-        return QTest::qWaitFor([&] { return window->Edit3->text() == code; }, 2000);
+        return QTest::qWaitFor([&] { return Widget<QLineEdit>("cardCodeEdit")->text() == code; }, 2000);
     }
 
-    std::unique_ptr<TForm1> window = std::make_unique<TForm1>();
+    std::unique_ptr<MainWindow> window;
 };
 
 #define EXPECT_SEEN(seen, button_, menuItem_, settingsEnabled_, status_)                           \
@@ -71,162 +94,160 @@ protected:
         EXPECT_EQ(s.status, status_);                                                              \
     } while (false)
 
-TEST_F(MainWindow, StartsDisconnectedOnTheBuiltInPort)
+TEST_F(MainWindowTest, StartsDisconnectedOnTheBuiltInPort)
 {
     EXPECT_EQ(window->windowTitle(), "Vorlin Desktop");
-    EXPECT_EQ(window->StatusBar1->PanelText(0), "COM4");
-    EXPECT_EQ(window->Edit3->text(), "00 00 00 00 00");
+    EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->PanelText(0), "COM4");
+    EXPECT_EQ(Widget<QLineEdit>("cardCodeEdit")->text(), "00 00 00 00 00");
     EXPECT_SEEN(Look(), "Połącz", "P&ołącz", true, "");
-    EXPECT_FALSE(window->Timer1->isActive());
-    EXPECT_EQ(window->Timer1->interval(), 100);
-    EXPECT_EQ(window->GroupBox2->title(), " Kod karty ");
-    EXPECT_EQ(window->Plik->title(), "Plik");
-    EXPECT_EQ(window->Ustawienia1->text(), "&Ustawienia");
-    EXPECT_EQ(window->Koniec1->text(), "Koniec");
+    EXPECT_FALSE(Widget<QTimer>("pollTimer")->isActive());
+    EXPECT_EQ(Widget<QTimer>("pollTimer")->interval(), 100);
+    EXPECT_EQ(Widget<QGroupBox>("cardCodeGroup")->title(), " Kod karty ");
+    EXPECT_EQ(Widget<QMenu>("fileMenu")->title(), "Plik");
+    EXPECT_EQ(Widget<QAction>("settingsAction")->text(), "&Ustawienia");
+    EXPECT_EQ(Widget<QAction>("quitAction")->text(), "Koniec");
 }
 
-TEST_F(MainWindow, HasAFixedClientAreaAndAMonospacedRedCodeField)
+TEST_F(MainWindowTest, HasAFixedClientAreaAndAMonospacedRedCodeField)
 {
     window->show();
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_EQ(window->width(), 264);
-    EXPECT_EQ(window->height() - window->MainMenu1->height(), 116);
-    EXPECT_EQ(window->StatusBar1->height(), 19);
-    EXPECT_FALSE(window->StatusBar1->isSizeGripEnabled());
+    EXPECT_EQ(window->height() - Widget<QMenuBar>("mainMenu")->height(), 116);
+    EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->height(), 19);
+    EXPECT_FALSE(Widget<PanelStatusBar>("statusBar")->isSizeGripEnabled());
 
     // Codes line up under each other only in a monospaced face.
-    const QFontMetrics code = window->Edit3->fontMetrics();
+    const QFontMetrics code = Widget<QLineEdit>("cardCodeEdit")->fontMetrics();
     EXPECT_EQ(code.horizontalAdvance("1"), code.horizontalAdvance("W"))
-        << QFontInfo(window->Edit3->font()).family().toStdString();
-    EXPECT_EQ(QFontInfo(window->Edit3->font()).pixelSize(), 24);
-    EXPECT_EQ(window->Edit3->palette().color(QPalette::Text), QColor(Qt::red));
-    EXPECT_FALSE(window->Edit3->isReadOnly());
-    EXPECT_EQ(window->SpeedButton1->focusPolicy(), Qt::NoFocus);
+        << QFontInfo(Widget<QLineEdit>("cardCodeEdit")->font()).family().toStdString();
+    EXPECT_EQ(QFontInfo(Widget<QLineEdit>("cardCodeEdit")->font()).pixelSize(), 24);
+    EXPECT_EQ(Widget<QLineEdit>("cardCodeEdit")->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_FALSE(Widget<QLineEdit>("cardCodeEdit")->isReadOnly());
+    EXPECT_EQ(Widget<QPushButton>("connectButton")->focusPolicy(), Qt::NoFocus);
 }
 
-TEST_F(MainWindow, ShowsALongDevicePathWhole)
+TEST_F(MainWindowTest, ShowsALongDevicePathWhole)
 {
-    PortName = "/dev/ttyUSB0";
-    window->FormCreate();
+    StartWith("/dev/ttyUSB0");
     window->show();
-    const auto* panel = window->StatusBar1->findChildren<QLabel*>().value(0);
+    const auto* panel = Widget<PanelStatusBar>("statusBar")->findChildren<QLabel*>().value(0);
     ASSERT_NE(panel, nullptr);
     EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance("/dev/ttyUSB0"));
     EXPECT_EQ(panel->text(), "/dev/ttyUSB0") << "shown whole where there is room, not elided";
 }
 
-TEST_F(MainWindow, ReportsAPortThatCannotBeOpened)
+TEST_F(MainWindowTest, ReportsAPortThatCannotBeOpened)
 {
-    PortName = "/dev/vorlin-no-such-port";
+    Reader().SetPortName("/dev/vorlin-no-such-port");
     ::testing::internal::CaptureStderr();
     Toggle();
     const std::string logged = ::testing::internal::GetCapturedStderr();
     EXPECT_SEEN(Look(), "Połącz", "P&ołącz", true, FailedOpen);
-    EXPECT_FALSE(window->Timer1->isActive());
-    EXPECT_FALSE(PortOpen);
+    EXPECT_FALSE(Widget<QTimer>("pollTimer")->isActive());
+    EXPECT_FALSE(Reader().IsOpen());
 
     // Why, for whoever looks: the panel's tooltip, what a screen reader reads, one line of log.
     const QString reason = QStringLiteral("Urządzenie /dev/vorlin-no-such-port nie istnieje");
-    const QLabel* status = window->StatusBar1->Panel(1);
+    const QLabel* status = Widget<PanelStatusBar>("statusBar")->Panel(1);
     EXPECT_EQ(status->toolTip(), reason);
     EXPECT_EQ(status->accessibleDescription(), reason);
     EXPECT_EQ(logged, "vorlin-desktop: " + reason.toStdString() + "\n");
 
     // A reason belongs to the failure it explains.
     PseudoTerminal reader;
-    PortName = reader.DevicePath();
+    Reader().SetPortName(reader.DevicePath());
     Toggle();
     EXPECT_EQ(Look().status, "Połączono");
     EXPECT_EQ(status->toolTip(), "");
     EXPECT_EQ(status->accessibleDescription(), "");
 }
 
-TEST_F(MainWindow, ALongPortNameNeverHidesTheStatus)
+TEST_F(MainWindowTest, ALongPortNameNeverHidesTheStatus)
 {
     const QString longName = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
-    PortName = longName.toStdString();
-    window->FormCreate();
+    StartWith(longName.toStdString());
     window->show();
     Toggle();
     ASSERT_EQ(Look().status, FailedOpen);
     QTest::qWait(0);
 
-    const QLabel* port = window->StatusBar1->Panel(0);
-    const QLabel* status = window->StatusBar1->Panel(1);
+    const QLabel* port = Widget<PanelStatusBar>("statusBar")->Panel(0);
+    const QLabel* status = Widget<PanelStatusBar>("statusBar")->Panel(1);
     EXPECT_GE(status->contentsRect().width(), status->fontMetrics().horizontalAdvance(FailedOpen));
-    EXPECT_LE(status->geometry().right(), window->StatusBar1->contentsRect().right());
+    EXPECT_LE(status->geometry().right(), Widget<PanelStatusBar>("statusBar")->contentsRect().right());
     EXPECT_GE(port->width(), 50);
     EXPECT_NE(port->text(), longName);
     EXPECT_TRUE(port->text().startsWith("/dev/")) << port->text().toStdString();
     EXPECT_TRUE(port->text().contains(QChar(0x2026))) << port->text().toStdString();
     EXPECT_TRUE(port->text().endsWith("port0")) << port->text().toStdString();
     EXPECT_EQ(port->toolTip(), longName);
-    EXPECT_EQ(window->StatusBar1->PanelText(0), longName);
+    EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->PanelText(0), longName);
 }
 
-TEST_F(MainWindow, ConnectsShowsCodesAndDisconnects)
+TEST_F(MainWindowTest, ConnectsShowsCodesAndDisconnects)
 {
     PseudoTerminal reader;
-    PortName = reader.DevicePath();
+    Reader().SetPortName(reader.DevicePath());
 
     Toggle();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
-    EXPECT_TRUE(window->Timer1->isActive());
+    EXPECT_TRUE(Widget<QTimer>("pollTimer")->isActive());
 
     reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
     EXPECT_TRUE(CodeShows("04 A1 3C 7F 22 "));
 
     Toggle();
     EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
-    EXPECT_FALSE(PortOpen);
-    EXPECT_TRUE(window->Timer1->isActive()) << "the timer runs on; its ticks do nothing";
-    EXPECT_EQ(window->Edit3->text(), "04 A1 3C 7F 22 ") << "the last code stays";
+    EXPECT_FALSE(Reader().IsOpen());
+    EXPECT_TRUE(Widget<QTimer>("pollTimer")->isActive()) << "the timer runs on; its ticks do nothing";
+    EXPECT_EQ(Widget<QLineEdit>("cardCodeEdit")->text(), "04 A1 3C 7F 22 ") << "the last code stays";
 
     // The second connect works like the first, from the menu this time.
-    window->Pocz1->trigger();
+    Widget<QAction>("connectAction")->trigger();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
     reader.Send({0x80, 0x00, 0xFF, 0x10, 0x01});
     EXPECT_TRUE(CodeShows("80 00 FF 10 01 "));
 }
 
-TEST_F(MainWindow, ACardRightAfterATickOnAQuietLineShowsWhole)
+TEST_F(MainWindowTest, ACardRightAfterATickOnAQuietLineShowsWhole)
 {
     // Whether a tick cuts a burst depends on when its bytes came, so the window takes bytes in as
     // they reach the port: a tick that reads them itself would take a code that had long arrived
     // for one still arriving, and drop the next card laid on the reader just after it.
     PseudoTerminal reader;
-    PortName = reader.DevicePath();
+    Reader().SetPortName(reader.DevicePath());
     Toggle();
-    window->Timer1->stop();  // the ticks are the test's
+    Widget<QTimer>("pollTimer")->stop();  // the ticks are the test's
 
     reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
     QTest::qWait(100);
-    window->Timer1Timer();
-    EXPECT_EQ(window->Edit3->text(), "04 A1 3C 7F 22 ");
+    window->pollReader();
+    EXPECT_EQ(Widget<QLineEdit>("cardCodeEdit")->text(), "04 A1 3C 7F 22 ");
 
     reader.Send({0x70, 0x61, 0x62, 0x63, 0x64});
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            window->Timer1Timer();
-            return window->Edit3->text() == "70 61 62 63 64 ";
+            window->pollReader();
+            return Widget<QLineEdit>("cardCodeEdit")->text() == "70 61 62 63 64 ";
         },
         1000));
 }
 
-TEST_F(MainWindow, LetsGoOfAReaderThatDisappearsAndConnectsWhenItIsBack)
+TEST_F(MainWindowTest, LetsGoOfAReaderThatDisappearsAndConnectsWhenItIsBack)
 {
     {
         PseudoTerminal reader;
-        PortName = reader.DevicePath();
+        Reader().SetPortName(reader.DevicePath());
         Toggle();
-        ASSERT_TRUE(PortOpen);
+        ASSERT_TRUE(Reader().IsOpen());
         reader.Vanish();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !PortOpen; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Reader().IsOpen(); }, 2000));
     }
     EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
 
     PseudoTerminal pluggedBackIn;
-    PortName = pluggedBackIn.DevicePath();
+    Reader().SetPortName(pluggedBackIn.DevicePath());
     Toggle();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
     pluggedBackIn.Send({1, 2, 3, 4, 5});
@@ -252,59 +273,59 @@ private:
         std::filesystem::temp_directory_path() / ("vorlin-link-" + std::to_string(::getpid()));
 };
 
-TEST_F(MainWindow, ConnectsByItselfWhenAVanishedReaderComesBack)
+TEST_F(MainWindowTest, ConnectsByItselfWhenAVanishedReaderComesBack)
 {
     ReaderLink link;
     auto first = std::make_unique<PseudoTerminal>();
     link.PointAt(*first);
-    PortName = link.Name();
+    Reader().SetPortName(link.Name());
     Toggle();
-    ASSERT_TRUE(PortOpen);
+    ASSERT_TRUE(Reader().IsOpen());
 
     first->Vanish();
-    window->Timer1Timer();
+    window->pollReader();
     EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
     first.reset();
     for (int tick = 0; tick < 30; ++tick)
-        window->Timer1Timer();
-    EXPECT_FALSE(PortOpen) << "nothing is there yet";
+        window->pollReader();
+    EXPECT_FALSE(Reader().IsOpen()) << "nothing is there yet";
 
     PseudoTerminal second;
     link.PointAt(second);
-    for (int tick = 0; tick < 10 && !PortOpen; ++tick)
-        window->Timer1Timer();
+    for (int tick = 0; tick < 10 && !Reader().IsOpen(); ++tick)
+        window->pollReader();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
     second.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
     EXPECT_TRUE(CodeShows("04 A1 3C 7F 22 "));
 }
 
-TEST_F(MainWindow, LeavesReconnectingToTheUserOnceTheyAct)
+TEST_F(MainWindowTest, LeavesReconnectingToTheUserOnceTheyAct)
 {
     ReaderLink link;
     const std::pair<const char*, std::function<void()>> takeovers[] = {
         {"Rozłącz", [&] { Toggle(); }},
         {"Połącz while the reader is away", [&] {
-             ASSERT_FALSE(PortOpen);
+             ASSERT_FALSE(Reader().IsOpen());
              Toggle();
          }},
         {"Ustawienia", [&] {
-             ASSERT_FALSE(PortOpen);
-             Form2 = new TForm2(window->SettingsFile(), window.get());
-             QTimer::singleShot(0, [] { Form2->reject(); });
-             window->Ustawienia1->trigger();
-             Form2 = nullptr;
+             ASSERT_FALSE(Reader().IsOpen());
+             auto* dialog = window->findChild<PortSettingsDialog*>();
+             ASSERT_NE(dialog, nullptr);
+             QTimer::singleShot(0, dialog, &QDialog::reject);
+             Widget<QAction>("settingsAction")->trigger();
          }},
     };
     for (const auto& [what, takeOver] : takeovers) {
         auto first = std::make_unique<PseudoTerminal>();
         link.PointAt(*first);
-        PortName = link.Name();
+        Reader().SetPortName(link.Name());
         Toggle();
-        ASSERT_TRUE(PortOpen) << what;
+        ASSERT_TRUE(Reader().IsOpen()) << what;
         if (std::string(what) != "Rozłącz") {
             first->Vanish();
-            window->Timer1Timer();
-            ASSERT_FALSE(PortOpen) << what;
+            window->pollReader();
+            ASSERT_FALSE(Reader().IsOpen()) << what;
         }
         takeOver();
         first.reset();
@@ -312,34 +333,157 @@ TEST_F(MainWindow, LeavesReconnectingToTheUserOnceTheyAct)
         PseudoTerminal second;
         link.PointAt(second);
         for (int tick = 0; tick < 30; ++tick)
-            window->Timer1Timer();
-        EXPECT_FALSE(PortOpen) << what;
+            window->pollReader();
+        EXPECT_FALSE(Reader().IsOpen()) << what;
         EXPECT_EQ(Look().button, "Połącz") << what;
     }
 }
 
-TEST_F(MainWindow, KoniecClosesTheWindowEvenWhileConnected)
+TEST_F(MainWindowTest, KoniecClosesTheWindowEvenWhileConnected)
 {
     PseudoTerminal reader;
-    PortName = reader.DevicePath();
+    Reader().SetPortName(reader.DevicePath());
     window->show();
     Toggle();
-    ASSERT_TRUE(PortOpen);
+    ASSERT_TRUE(Reader().IsOpen());
 
-    window->Koniec1->trigger();
+    Widget<QAction>("quitAction")->trigger();
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(MainWindow, ReadsTheRememberedPortAtCreation)
+TEST_F(MainWindowTest, ReadsTheRememberedPortAtCreation)
 {
-    PortName = "/dev/ttyACM3";
-    SaveSettings(SettingsFilePath());
-    PortName = "COM4";
+    SaveSettings(SettingsFilePath(), "/dev/ttyACM3");
 
-    TForm1 restarted;
-    EXPECT_EQ(PortName, "/dev/ttyACM3");
-    EXPECT_EQ(restarted.StatusBar1->PanelText(0), "/dev/ttyACM3");
-    std::filesystem::remove(SettingsFilePath());
+    MainWindow restarted;
+    EXPECT_EQ(restarted.reader().PortName(), "/dev/ttyACM3");
+    EXPECT_EQ(Child<PanelStatusBar>(restarted, "statusBar")->PanelText(0), "/dev/ttyACM3");
+}
+
+// A window built on its own, as a test or another program builds it, has its settings dialog.
+TEST_F(MainWindowTest, OpensItsOwnSettingsDialog)
+{
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        opened = dialog->windowTitle() == "Konfiguracja" && dialog->parent() == window.get();
+        dialog->reject();
+    });
+    Widget<QAction>("settingsAction")->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->PanelText(0), "COM4");
+}
+
+// Quitting while connected lets go of the port as the window goes, so that the next start (or
+// another program) can open it.
+TEST_F(MainWindowTest, LetsGoOfThePortWhenItGoes)
+{
+    PseudoTerminal reader;
+    Reader().SetPortName(reader.DevicePath());
+    Toggle();
+    ASSERT_TRUE(Reader().IsOpen());
+    window.reset();
+
+    CardReader next;
+    next.SetPortName(reader.DevicePath());
+    EXPECT_TRUE(next.OpenPort());
+}
+
+// Counts the events of one type that reach a widget, and answers each one once the event loop
+// turns again.
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget& watched, QEvent::Type type, std::function<void()> answer = {})
+        : type_(type), answer_(std::move(answer))
+    {
+        watched.installEventFilter(this);
+    }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_) {
+            ++count;
+            if (answer_)
+                QTimer::singleShot(0, this, answer_);
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> answer_;
+};
+
+// Each command reaches its handler exactly once: a command left unconnected, or connected twice,
+// after a rename shows here.
+TEST_F(MainWindowTest, EachCommandReachesItsHandlerOnce)
+{
+    PseudoTerminal reader;
+    Reader().SetPortName(reader.DevicePath());
+    window->show();
+    auto* dialog = window->findChild<PortSettingsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+
+    // Połącz and Rozłącz take turns, so the status says how many times the command ran.
+    const auto toggles = [&](const std::function<void()>& command) {
+        const QString before = Look().status;
+        command();
+        const QString after = Look().status;
+        if (Reader().IsOpen())
+            Widget<QPushButton>("connectButton")->click();
+        return after == before ? 0 : after == "Połączono" ? 1 : 2;
+    };
+    // Opens Ustawienia and lets `answer` close the dialog each time it comes up.
+    const auto dialogShows = [&](const std::function<void()>& answer) {
+        const EventCounter shows(*dialog, QEvent::Show, answer);
+        Widget<QAction>("settingsAction")->trigger();
+        return shows.count;
+    };
+    const auto dialogEnds = [&](const char* button, void (QDialog::*ended)()) {
+        QSignalSpy spy(dialog, ended);
+        dialogShows([&] { Child<QPushButton>(*dialog, button)->click(); });
+        return static_cast<int>(spy.count());
+    };
+
+    const std::pair<const char*, std::function<int()>> commands[] = {
+        {"Połącz button", [&] { return toggles([&] { Widget<QPushButton>("connectButton")->click(); }); }},
+        {"Połącz menu item", [&] { return toggles([&] { Widget<QAction>("connectAction")->trigger(); }); }},
+        {"Ustawienia", [&] { return dialogShows([&] { dialog->reject(); }); }},
+        {"OK", [&] { return dialogEnds("okButton", &QDialog::accepted); }},
+        {"Anuluj", [&] { return dialogEnds("cancelButton", &QDialog::rejected); }},
+        {"Koniec",
+         [&] {
+             const EventCounter closes(*window, QEvent::Close);
+             Widget<QAction>("quitAction")->trigger();
+             return closes.count;
+         }},
+    };
+    for (const auto& [command, timesHandled] : commands)
+        EXPECT_EQ(timesHandled(), 1) << command;
+}
+
+// An earlier run stopped half-way can leave a settings file naming another port beside the test;
+// the fixture's window must not see it.
+TEST(MainWindowFixture, BuildsItsWindowAfterALeftoverSettingsFileIsGone)
+{
+    struct Probe : MainWindowTest {
+        void TestBody() override {}
+        QString PortPanel()
+        {
+            SetUp();
+            const QString shown = Widget<PanelStatusBar>("statusBar")->PanelText(0);
+            TearDown();
+            return shown;
+        }
+    };
+    std::ofstream(SettingsFilePath()) << "[CONFIG]\nCOMPORT=/dev/ttyS9\n";
+    Probe probe;
+    EXPECT_EQ(probe.PortPanel(), "COM4");
+    EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 // request, or draw power from it. A pseudo-terminal has no modem lines to look at, so this test
 // watches the requests instead: its executable is linked with ioctl() wrapped.
 
-#include "link/PortState.h"
-#include "link/SerialConnection.h"
-#include "support/PseudoTerminal.h"
+#include "link/CardReader.h"
+#include "sim/PseudoTerminal.h"
 
 #include <cstdarg>
 #include <gtest/gtest.h>
@@ -41,11 +40,12 @@ constexpr int DtrAndRts = TIOCM_DTR | TIOCM_RTS;
 TEST(ModemLines, ConnectingLowersDtrAndRtsAndNeverRaisesThem)
 {
     PseudoTerminal reader;
-    PortName = reader.DevicePath();
+    CardReader cardReader;
+    cardReader.SetPortName(reader.DevicePath());
     modemLineRequests.clear();
 
-    ASSERT_TRUE(OpenPort());
-    ClosePort();
+    ASSERT_TRUE(cardReader.OpenPort());
+    cardReader.ClosePort();
 
     int lowered = 0;
     for (const ModemLineRequest& r : modemLineRequests) {

@@ -2,6 +2,7 @@
 // lasting names udev gives them.
 
 #include "platform/SerialPortList.h"
+#include "support/FakeSerialTree.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,35 +14,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A small stand-in for /sys/class/tty.
 class FakeTtyClass : public ::testing::Test {
 protected:
-    void TearDown() override { fs::remove_all(root); }
-
     void Add(const std::string& name, bool hasDevice, const char* uartType = nullptr)
     {
-        fs::create_directories(root / name);
-        if (hasDevice) {
-            fs::create_directories(root / "devices" / name);
-            fs::create_directory_symlink(root / "devices" / name, root / name / "device");
-        }
-        if (uartType != nullptr)
-            std::ofstream(root / name / "type") << uartType << '\n';
+        tree.AddPort(name, hasDevice, uartType);
     }
 
-    // The entries in the order the folder lists them.
-    std::vector<std::string> InListingOrder(std::vector<std::string> names) const
-    {
-        std::vector<std::string> ordered;
-        for (const auto& entry : fs::directory_iterator(root)) {
-            const std::string name = entry.path().filename();
-            if (std::find(names.begin(), names.end(), name) != names.end())
-                ordered.push_back("/dev/" + name);
-        }
-        return ordered;
-    }
-
-    const fs::path root = fs::temp_directory_path() / ("vorlin-tty-" + std::to_string(::getpid()));
+    FakeSerialTree tree{"port-list"};
+    const fs::path root = tree.TtyClass();
 };
 
 TEST_F(FakeTtyClass, ListsDevicesWithHardwareBehindThemInTheKernelsOrder)
@@ -56,12 +37,11 @@ TEST_F(FakeTtyClass, ListsDevicesWithHardwareBehindThemInTheKernelsOrder)
 
     const auto ports = ListSerialPorts(root);
     ASSERT_TRUE(ports.has_value());
-    EXPECT_EQ(*ports, InListingOrder({"ttyS0", "ttyUSB0", "ttyACM0", "ttyS2"}));
+    EXPECT_EQ(*ports, tree.PortsInListingOrder({"ttyS0", "ttyUSB0", "ttyACM0", "ttyS2"}));
 }
 
 TEST_F(FakeTtyClass, AnEmptyFolderListsNothing)
 {
-    fs::create_directories(root);
     const auto ports = ListSerialPorts(root);
     ASSERT_TRUE(ports.has_value());
     EXPECT_TRUE(ports->empty());
@@ -69,7 +49,6 @@ TEST_F(FakeTtyClass, AnEmptyFolderListsNothing)
 
 TEST_F(FakeTtyClass, SaysSoWhenTheFolderCannotBeRead)
 {
-    fs::create_directories(root);
     std::ofstream(root / "file") << "not a folder";
     for (const fs::path& unreadable : {root / "missing", root / "file"})
         EXPECT_FALSE(ListSerialPorts(unreadable).has_value()) << unreadable;
@@ -80,18 +59,14 @@ class FakeDevFolder : public FakeTtyClass {
 protected:
     void SetUp() override
     {
-        fs::create_directories(byId);
         for (const char* device : {"ttyUSB0", "ttyUSB1", "ttyACM0", "ttyS4"})
-            std::ofstream(dev / device).put('\n');
+            tree.AddDeviceNode(device);
     }
 
-    void Link(const std::string& name, const fs::path& target)
-    {
-        fs::create_symlink(target, byId / name);
-    }
+    void Link(const std::string& name, const fs::path& target) { tree.AddLastingName(name, target); }
 
-    const fs::path dev = root / "dev";
-    const fs::path byId = dev / "serial" / "by-id";
+    const fs::path dev = tree.Dev();
+    const fs::path byId = tree.ById();
 };
 
 TEST_F(FakeDevFolder, ListsTheLastingNamesOfListedPortsSortedByName)

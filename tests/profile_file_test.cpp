@@ -1,4 +1,6 @@
 #include "platform/ProfileFile.h"
+#include "support/Files.h"
+#include "support/IniChange.h"
 
 #include <gtest/gtest.h>
 
@@ -277,34 +279,6 @@ TEST(WithValueRejects, TextThatWouldBreakTheLine)
 // ---------------------------------------------------------------------------------------------
 // Randomised round trip over generated files
 
-struct RawLine {
-    std::string text;
-    std::string ending;
-    bool operator==(const RawLine&) const = default;
-};
-
-std::vector<RawLine> SplitLines(std::string_view bytes)
-{
-    std::vector<RawLine> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t end = pos;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') {
-            ++end;
-        }
-        std::size_t next = end;
-        if (next < bytes.size() && bytes[next] == '\r') {
-            ++next;
-        }
-        if (next < bytes.size() && bytes[next] == '\n' && (next == end || bytes[end] == '\r')) {
-            ++next;
-        }
-        lines.push_back({std::string(bytes.substr(pos, end - pos)), std::string(bytes.substr(end, next - end))});
-        pos = next;
-    }
-    return lines;
-}
-
 class IniGenerator {
 public:
     explicit IniGenerator(std::uint32_t seed) : random_(seed) {}
@@ -404,74 +378,6 @@ private:
     std::mt19937 random_;
 };
 
-std::string FirstEnding(std::string_view bytes)
-{
-    for (const RawLine& line : SplitLines(bytes)) {
-        if (!line.ending.empty()) {
-            return line.ending;
-        }
-    }
-    return "\n";
-}
-
-// Every line of `before` is in `after` unchanged, except one key line whose value changed or one or
-// two lines inserted; a final line without an ending may gain one.
-void ExpectOnlyTargetChanged(const std::string& before, const std::string& after,
-                             const std::string& section, const std::string& key,
-                             const std::string& value)
-{
-    const bool bom = before.starts_with(Bom);
-    ASSERT_EQ(bom, after.starts_with(Bom));
-    const std::string_view beforeBody = std::string_view(before).substr(bom ? Bom.size() : 0);
-    const std::string_view afterBody = std::string_view(after).substr(bom ? Bom.size() : 0);
-    const std::vector<RawLine> old = SplitLines(beforeBody);
-    const std::vector<RawLine> now = SplitLines(afterBody);
-    ASSERT_GE(now.size(), old.size());
-    const std::size_t inserted = now.size() - old.size();
-    std::size_t i = 0;
-    while (i < old.size() && old[i] == now[i]) {
-        ++i;
-    }
-    if (inserted == 0) {
-        if (i == old.size()) {
-            return;  // the value was already the one written
-        }
-        const std::string& was = old[i].text;
-        EXPECT_EQ(now[i].ending, old[i].ending);
-        EXPECT_EQ(now[i].text.substr(0, was.find('=') + 1), was.substr(0, was.find('=') + 1));
-        EXPECT_TRUE(now[i].text.ends_with(value));
-        for (std::size_t j = i + 1; j < old.size(); ++j) {
-            EXPECT_EQ(now[j], old[j]) << "line " << j;
-        }
-        return;
-    }
-    ASSERT_LE(inserted, 2U);
-    const std::string ending = FirstEnding(beforeBody);
-    if (i < old.size() && old[i].ending.empty() && !now.back().ending.empty()) {
-        // the last line, which had no ending, is followed by the new lines now
-        ASSERT_EQ(i + 1, old.size());
-        EXPECT_EQ(now[i].text, old[i].text);
-        EXPECT_EQ(now[i].ending, ending);
-        ++i;
-        ASSERT_EQ(i + inserted, now.size());
-    }
-    if (inserted == 2) {
-        EXPECT_EQ(now[i].text, "[" + section + "]");
-        EXPECT_EQ(now[i].ending, ending);
-        ++i;
-        EXPECT_EQ(i + 1, now.size()) << "a new section goes at the end";
-    }
-    EXPECT_EQ(now[i].text, key + "=" + value);
-    if (ending == "\r" && i + 1 < now.size() && now[i + 1].text.empty() && now[i + 1].ending == "\n") {
-        EXPECT_EQ(now[i].ending, "\r\n");
-    } else {
-        EXPECT_EQ(now[i].ending, ending);
-    }
-    for (std::size_t j = i + 1; j < now.size(); ++j) {
-        EXPECT_EQ(now[j], old[j - inserted]) << "line " << j;
-    }
-}
-
 TEST(WithValueRoundTrip, GeneratedFilesKeepEveryOtherLine)
 {
     IniGenerator generate(20261215);
@@ -484,7 +390,8 @@ TEST(WithValueRoundTrip, GeneratedFilesKeepEveryOtherLine)
                                           << "=" << value << "\nfile:\n" << before);
         const std::string after = profile::WithValue(before, section, key, value);
         EXPECT_EQ(profile::FindValue(after, section, key), value);
-        ExpectOnlyTargetChanged(before, after, section, key, value);
+        const WrittenValue written{.section = section, .key = key, .value = value};
+        EXPECT_EQ(WhatElseChanged(before, after, &written), "");
         // Saving the same value again changes nothing.
         EXPECT_EQ(profile::WithValue(after, section, key, value), after);
         if (::testing::Test::HasFailure()) {
@@ -495,12 +402,6 @@ TEST(WithValueRoundTrip, GeneratedFilesKeepEveryOtherLine)
 
 // ---------------------------------------------------------------------------------------------
 // Real files
-
-std::string ReadBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void WriteBytes(const fs::path& file, std::string_view bytes)
 {
@@ -529,34 +430,7 @@ private:
 
 class ProfileOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "profile_file_test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        file_ = dir_ / "vorlin.ini";
-    }
-
-    void TearDown() override
-    {
-        std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_, error)) {
-            if (!entry.is_symlink()) {
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-            }
-        }
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(dir_, error);
-    }
-
-    std::set<std::string> Names() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            names.insert(entry.path().filename().string());
-        }
-        return names;
-    }
+    std::set<std::string> Names() const { return NamesIn(dir_); }
 
     // The refusal the user sees: the same message for every cause, and the cause as its detail.
     void ExpectWriteError(const fs::path& file, std::string_view reason, std::string_view value = "COM4")
@@ -570,8 +444,9 @@ protected:
         }
     }
 
-    fs::path dir_;
-    fs::path file_;
+    TempFolder folder_{"profile_file_test"};
+    const fs::path dir_ = folder_.Path();
+    const fs::path file_ = dir_ / "vorlin.ini";
 };
 
 TEST_F(ProfileOnDisk, MissingFileReadsDefault)

@@ -1,10 +1,8 @@
 // Turning what the reader sends into card-code text, one poll tick at a time.
 
 #include "link/CardCode.h"
-#include "link/PortState.h"
-#include "link/Receiver.h"
-#include "link/SerialConnection.h"
-#include "support/PseudoTerminal.h"
+#include "link/CardReader.h"
+#include "sim/PseudoTerminal.h"
 
 #include <algorithm>
 #include <array>
@@ -35,15 +33,8 @@ class Reception : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PortName = reader.DevicePath();
-        ASSERT_TRUE(OpenPort());
-    }
-
-    void TearDown() override
-    {
-        if (PortOpen)
-            ClosePort();
-        PortName = "COM4";
+        cardReader.SetPortName(reader.DevicePath());
+        ASSERT_TRUE(cardReader.OpenPort());
     }
 
     // Sends the bytes and waits until the port holds them all.
@@ -54,38 +45,39 @@ protected:
     }
 
     PseudoTerminal reader;
+    CardReader cardReader;
 };
 
 TEST_F(Reception, WaitsForAWholeCode)
 {
     Arrive({0x01, 0x02, 0x03, 0x04});
-    EXPECT_FALSE(PollReceiver().cardCode);
-    EXPECT_FALSE(PollReceiver().cardCode);
+    EXPECT_FALSE(cardReader.PollReceiver().cardCode);
+    EXPECT_FALSE(cardReader.PollReceiver().cardCode);
 
     Arrive({0x05});  // the four are the program's now, no longer queued in the driver
-    EXPECT_EQ(PollReceiver().cardCode, "01 02 03 04 05 ");
-    EXPECT_FALSE(PollReceiver().cardCode);
+    EXPECT_EQ(cardReader.PollReceiver().cardCode, "01 02 03 04 05 ");
+    EXPECT_FALSE(cardReader.PollReceiver().cardCode);
 }
 
 TEST_F(Reception, ShowsTheFirstFiveQueuedBytesAndDropsTheRest)
 {
     Arrive({0x00, 0x1F, 0xA0, 0xFF, 0x7E, 0x11, 0x13, 0x0D, 0x0A, 0x03, 0x1A, 0x04});
-    EXPECT_EQ(PollReceiver().cardCode, "00 1F A0 FF 7E ");
-    EXPECT_FALSE(PollReceiver().cardCode) << "the other seven bytes must be gone";
+    EXPECT_EQ(cardReader.PollReceiver().cardCode, "00 1F A0 FF 7E ");
+    EXPECT_FALSE(cardReader.PollReceiver().cardCode) << "the other seven bytes must be gone";
 }
 
 TEST_F(Reception, PassesEveryByteValueThroughUnchanged)
 {
     // XON, XOFF, ^C, CR and LF mean something to a terminal; on this line they are code bytes.
     Arrive({0x11, 0x13, 0x03, 0x0D, 0x0A});
-    EXPECT_EQ(PollReceiver().cardCode, "11 13 03 0D 0A ");
+    EXPECT_EQ(cardReader.PollReceiver().cardCode, "11 13 03 0D 0A ");
 }
 
 TEST_F(Reception, DoesNothingWhileDisconnected)
 {
-    ClosePort();
+    cardReader.ClosePort();
     reader.Send({1, 2, 3, 4, 5});
-    const PollResult poll = PollReceiver();
+    const PollResult poll = cardReader.PollReceiver();
     EXPECT_FALSE(poll.cardCode);
     EXPECT_FALSE(poll.deviceGone);
 }
@@ -93,7 +85,7 @@ TEST_F(Reception, DoesNothingWhileDisconnected)
 TEST_F(Reception, NoticesAReaderThatHasGone)
 {
     reader.Vanish();
-    const PollResult poll = PollReceiver();
+    const PollResult poll = cardReader.PollReceiver();
     EXPECT_TRUE(poll.deviceGone);
     EXPECT_FALSE(poll.cardCode);
 }
@@ -116,7 +108,7 @@ TEST_F(Reception, KeepsUpWithAFloodWithoutWaiting)
     int ticks = 0;
     std::vector<std::string> codes;
     while (!sent) {
-        if (const PollResult poll = PollReceiver(); poll.cardCode)
+        if (const PollResult poll = cardReader.PollReceiver(); poll.cardCode)
             codes.push_back(*poll.cardCode);
         ++ticks;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -293,9 +285,9 @@ protected:
         for (Micros tick = 0ms; tick <= end; tick += 100ms) {
             for (; next != line.end() && next->at <= tick; ++next) {
                 Deliver(next->bytes);
-                EXPECT_EQ(ReceiveArrivedBytes(origin + next->at), Arrival::Bytes);
+                EXPECT_EQ(cardReader.ReceiveArrivedBytes(origin + next->at), Arrival::Bytes);
             }
-            if (const PollResult poll = PollReceiver(origin + tick); poll.cardCode)
+            if (const PollResult poll = cardReader.PollReceiver(origin + tick); poll.cardCode)
                 shown.push_back(*poll.cardCode);
         }
         return shown;
@@ -322,13 +314,13 @@ TEST_F(Reception, AReconnectForgetsTheBurstBeingDropped)
 {
     const auto origin = std::chrono::steady_clock::time_point{} + 1h;
     Arrive({0x01, 0x02, 0x03, 0x04, 0x05});
-    EXPECT_EQ(PollReceiver(origin).cardCode, "01 02 03 04 05 ");
+    EXPECT_EQ(cardReader.PollReceiver(origin).cardCode, "01 02 03 04 05 ");
 
     // Reconnected at once, before a look could find the line quiet: a fresh line starts fresh.
-    ClosePort();
-    ASSERT_TRUE(OpenPort());
+    cardReader.ClosePort();
+    ASSERT_TRUE(cardReader.OpenPort());
     Arrive({0x0A, 0x0B, 0x0C, 0x0D, 0x0E});
-    EXPECT_EQ(PollReceiver(origin + 10ms).cardCode, "0A 0B 0C 0D 0E ");
+    EXPECT_EQ(cardReader.PollReceiver(origin + 10ms).cardCode, "0A 0B 0C 0D 0E ");
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // The card reader's port: how the line is set up, that it is held exclusively, and which names fail.
 
-#include "link/PortState.h"
-#include "link/SerialConnection.h"
+#include "link/CardReader.h"
 #include "platform/SerialDeviceName.h"
-#include "support/PseudoTerminal.h"
+#include "sim/PseudoTerminal.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -24,13 +23,6 @@ namespace {
 
 class SerialConnection : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        if (PortOpen)
-            ClosePort();
-        PortName = "COM4";
-    }
-
     termios LineOf(const PseudoTerminal& reader)
     {
         termios line{};
@@ -39,6 +31,7 @@ protected:
     }
 
     PseudoTerminal reader;
+    CardReader cardReader;
 };
 
 struct FlagCase {
@@ -57,9 +50,9 @@ TEST_F(SerialConnection, SetsTheLineToRaw2400Baud8N1WithoutFlowControl)
     before.c_cflag |= CRTSCTS | PARENB | CSTOPB;
     ASSERT_EQ(::tcsetattr(reader.DeviceFd(), TCSANOW, &before), 0);
 
-    PortName = reader.DevicePath();
-    ASSERT_TRUE(OpenPort());
-    EXPECT_TRUE(PortOpen);
+    cardReader.SetPortName(reader.DevicePath());
+    ASSERT_TRUE(cardReader.OpenPort());
+    EXPECT_TRUE(cardReader.IsOpen());
 
     const termios line = LineOf(reader);
     EXPECT_EQ(::cfgetispeed(&line), B2400);
@@ -97,8 +90,8 @@ TEST_F(SerialConnection, LeavesTheRestOfTheLineAsTheDriverHadIt)
     before.c_oflag |= ONLCR;
     ASSERT_EQ(::tcsetattr(reader.DeviceFd(), TCSANOW, &before), 0);
 
-    PortName = reader.DevicePath();
-    ASSERT_TRUE(OpenPort());
+    cardReader.SetPortName(reader.DevicePath());
+    ASSERT_TRUE(cardReader.OpenPort());
 
     const termios after = LineOf(reader);
     EXPECT_EQ(after.c_cc[VINTR], 0x05);
@@ -109,8 +102,8 @@ TEST_F(SerialConnection, LeavesTheRestOfTheLineAsTheDriverHadIt)
 
 TEST_F(SerialConnection, NeverSendsAByteBackToTheReader)
 {
-    PortName = reader.DevicePath();
-    ASSERT_TRUE(OpenPort());
+    cardReader.SetPortName(reader.DevicePath());
+    ASSERT_TRUE(cardReader.OpenPort());
 
     reader.Send({0x04, 0xA1, '\r', '\n', 0x11, 0x13, 0x03, 0x7F});
     ASSERT_TRUE(reader.WaitUntilQueued(8));
@@ -119,29 +112,29 @@ TEST_F(SerialConnection, NeverSendsAByteBackToTheReader)
 
 TEST_F(SerialConnection, HoldsThePortExclusivelyUntilClosed)
 {
-    PortName = reader.DevicePath();
-    ASSERT_TRUE(OpenPort());
+    cardReader.SetPortName(reader.DevicePath());
+    ASSERT_TRUE(cardReader.OpenPort());
 
     // A second copy of the program: refused, even as root, and without loosening the first's hold.
-    EXPECT_FALSE(SerialPort::Open(PortName).has_value());
+    EXPECT_FALSE(SerialPort::Open(cardReader.PortName()).has_value());
     int exclusive = 0;
     ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 1);
     if (::geteuid() != 0) {
-        EXPECT_LT(::open(PortName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK), 0);
+        EXPECT_LT(::open(cardReader.PortName().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK), 0);
     }
 
-    ClosePort();
-    EXPECT_FALSE(PortOpen);
+    cardReader.ClosePort();
+    EXPECT_FALSE(cardReader.IsOpen());
     ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
 }
 
 TEST_F(SerialConnection, OpensAgainAfterCloseWithTheSameLine)
 {
-    PortName = reader.DevicePath();
-    ASSERT_TRUE(OpenPort());
-    ClosePort();
+    cardReader.SetPortName(reader.DevicePath());
+    ASSERT_TRUE(cardReader.OpenPort());
+    cardReader.ClosePort();
 
     // Someone else used the line meanwhile and left it cooked.
     termios cooked = LineOf(reader);
@@ -149,7 +142,7 @@ TEST_F(SerialConnection, OpensAgainAfterCloseWithTheSameLine)
     ::cfsetspeed(&cooked, B9600);
     ASSERT_EQ(::tcsetattr(reader.DeviceFd(), TCSANOW, &cooked), 0);
 
-    ASSERT_TRUE(OpenPort());
+    ASSERT_TRUE(cardReader.OpenPort());
     const termios line = LineOf(reader);
     EXPECT_EQ(::cfgetispeed(&line), B2400);
     EXPECT_EQ(line.c_lflag & (ICANON | ECHO), 0u);
@@ -191,10 +184,10 @@ TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDeviceAndSaysWhy)
         {heldElsewhere.DevicePath(), PortOpenProblem::Busy, "Port " + heldElsewhere.DevicePath() + " jest " + holder},
     };
     for (const auto& c : cases) {
-        PortName = c.name;
+        cardReader.SetPortName(c.name);
         PortOpenFailure failure;
-        EXPECT_FALSE(OpenPort(&failure)) << '"' << c.name << '"';
-        EXPECT_FALSE(PortOpen) << '"' << c.name << '"';
+        EXPECT_FALSE(cardReader.OpenPort(&failure)) << '"' << c.name << '"';
+        EXPECT_FALSE(cardReader.IsOpen()) << '"' << c.name << '"';
         EXPECT_EQ(failure.problem, c.problem) << '"' << c.name << '"';
         EXPECT_EQ(failure.reason, c.reason) << '"' << c.name << '"';
     }
@@ -236,9 +229,9 @@ TEST_F(SerialConnection, NamesTheOtherProgramThatHoldsThePort)
     const HoldingProgram holder(reader.DeviceFd());
     ASSERT_GT(holder.pid, 0);
 
-    PortName = reader.DevicePath();
+    cardReader.SetPortName(reader.DevicePath());
     PortOpenFailure failure;
-    EXPECT_FALSE(OpenPort(&failure));
+    EXPECT_FALSE(cardReader.OpenPort(&failure));
     EXPECT_EQ(failure.problem, PortOpenProblem::Busy);
     // This test has the line open too, but the other program is the one to name.
     EXPECT_EQ(failure.reason, "Port " + reader.DevicePath() + " jest zajęty przez program sleep (PID "
@@ -250,10 +243,10 @@ TEST_F(SerialConnection, RefusesADeviceWithoutPermission)
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may open any device";
     ASSERT_EQ(::fchmod(reader.DeviceFd(), 0), 0);
-    PortName = reader.DevicePath();
+    cardReader.SetPortName(reader.DevicePath());
     PortOpenFailure failure;
-    EXPECT_FALSE(OpenPort(&failure));
-    EXPECT_FALSE(PortOpen);
+    EXPECT_FALSE(cardReader.OpenPort(&failure));
+    EXPECT_FALSE(cardReader.IsOpen());
     EXPECT_EQ(failure.problem, PortOpenProblem::NoPermission);
     EXPECT_EQ(failure.reason, "Brak uprawnień do " + reader.DevicePath());
 }
@@ -270,9 +263,9 @@ TEST_F(SerialConnection, NamesTheGroupThatWouldGrantAccess)
 
     // A user outside the group, as a new Debian user is.
     ASSERT_EQ(::seteuid(65534), 0);
-    PortName = reader.DevicePath();
+    cardReader.SetPortName(reader.DevicePath());
     PortOpenFailure failure;
-    const bool opened = OpenPort(&failure);
+    const bool opened = cardReader.OpenPort(&failure);
     ASSERT_EQ(::seteuid(0), 0);
 
     EXPECT_FALSE(opened);
@@ -286,12 +279,12 @@ TEST_F(SerialConnection, LeavesAnotherHoldersExclusiveLockAloneEvenAsRoot)
         GTEST_SKIP() << "only root passes another holder's TIOCEXCL";
     ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCEXCL), 0);
 
-    PortName = reader.DevicePath();
+    cardReader.SetPortName(reader.DevicePath());
     PortOpenFailure failure;
-    EXPECT_FALSE(OpenPort(&failure));
-    EXPECT_FALSE(PortOpen);
+    EXPECT_FALSE(cardReader.OpenPort(&failure));
+    EXPECT_FALSE(cardReader.IsOpen());
     EXPECT_EQ(failure.problem, PortOpenProblem::Busy);
-    ClosePort();
+    cardReader.ClosePort();
 
     int exclusive = 0;
     ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCGEXCL, &exclusive), 0);
@@ -302,20 +295,20 @@ TEST_F(SerialConnection, CanBeOpenedAgainAfterTheLineWasHungUp)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "hanging up a terminal line needs root";
-    PortName = reader.DevicePath();
-    ASSERT_TRUE(OpenPort());
+    cardReader.SetPortName(reader.DevicePath());
+    ASSERT_TRUE(cardReader.OpenPort());
 
     ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCVHANGUP), 0);
-    ASSERT_FALSE(PortHandle.QueuedBytes().has_value()) << "the hang-up shows as a device gone";
-    ClosePort();
+    ASSERT_EQ(cardReader.ReceiveArrivedBytes(), Arrival::DeviceGone) << "the hang-up shows as a device gone";
+    cardReader.ClosePort();
 
     // The test's own descriptor was hung up too; look at the line through a fresh one.
-    const UniqueFd fresh(::open(PortName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    const UniqueFd fresh(::open(cardReader.PortName().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
     ASSERT_TRUE(fresh.Valid());
     int exclusive = 1;
     ASSERT_EQ(::ioctl(fresh.Get(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0) << "a user's open would fail with EBUSY";
-    EXPECT_TRUE(OpenPort()) << "the next Połącz";
+    EXPECT_TRUE(cardReader.OpenPort()) << "the next Połącz";
 }
 
 TEST(SerialDeviceName, WindowsPortNamesStandForTheBuiltInPorts)

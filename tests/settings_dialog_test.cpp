@@ -1,17 +1,28 @@
 // The "Konfiguracja" dialog, opened from the main window as the user opens it.
 
-#include "app/Unit1.h"
-#include "link/PortState.h"
+#include "app/MainWindow.h"
+#include "settings/PortSettingsDialog.h"
 #include "settings/Settings.h"
-#include "settings/Unit2.h"
+#include "support/FakeSerialTree.h"
+#include "support/Files.h"
+#include "support/QtPrinting.h"
+#include "support/Widgets.h"
+#include "widgets/PanelStatusBar.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,29 +35,18 @@ protected:
     void SetUp() override
     {
         fs::remove(SettingsFilePath());
-        PortName = "COM4";
-        MakeFakePorts({"ttyS0", "ttyUSB0", "ttyACM0"});
-        Form1 = new TForm1;
-        Form2 = new TForm2(Form1->SettingsFile(), Form1);
-        Form2->ListPortsFrom(ports, byId);
+        for (const char* port : {"ttyS0", "ttyUSB0", "ttyACM0"})
+            tree.AddPort(port);
+        window = std::make_unique<MainWindow>();
+        dialog = window->findChild<PortSettingsDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->listPortsFrom(ports, byId);
     }
 
     void TearDown() override
     {
-        delete Form1;
-        Form1 = nullptr;
-        Form2 = nullptr;
+        window.reset();
         fs::remove(SettingsFilePath());
-        fs::remove_all(ports);
-        fs::remove_all(dev);
-        PortName = "COM4";
-    }
-
-    void MakeFakePorts(std::initializer_list<std::string> names)
-    {
-        for (const std::string& name : names) {
-            fs::create_directories(ports / name / "device");
-        }
     }
 
     // Opens the dialog through the menu and lets `user` act while it is up; returns once it closed.
@@ -56,96 +56,88 @@ protected:
         QTimer::singleShot(0, [&] {
             user();
             acted = true;
-            if (Form2->isVisible()) {
+            if (dialog->isVisible()) {
                 ADD_FAILURE() << "the dialog is still open";
-                Form2->reject();
+                dialog->reject();
             }
         });
-        Form1->Ustawienia1->trigger();
+        Child<QAction>(*window, "settingsAction")->trigger();
         EXPECT_TRUE(acted);
     }
 
     static void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    static QStringList Listed()
+    QStringList Listed()
     {
         QStringList items;
-        for (int i = 0; i < Form2->ComboBox1->count(); ++i)
-            items << Form2->ComboBox1->itemText(i);
+        for (int i = 0; i < Child<QComboBox>(*dialog, "portCombo")->count(); ++i)
+            items << Child<QComboBox>(*dialog, "portCombo")->itemText(i);
         return items;
     }
 
-    static void Type(const QString& text)
+    void Type(const QString& text)
     {
-        Form2->ComboBox1->lineEdit()->selectAll();
-        QTest::keyClick(Form2->ComboBox1->lineEdit(), Qt::Key_Backspace);
-        QTest::keyClicks(Form2->ComboBox1->lineEdit(), text);
+        Child<QComboBox>(*dialog, "portCombo")->lineEdit()->selectAll();
+        QTest::keyClick(Child<QComboBox>(*dialog, "portCombo")->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(Child<QComboBox>(*dialog, "portCombo")->lineEdit(), text);
     }
 
-    std::string SettingsFile() const
-    {
-        std::ifstream file(SettingsFilePath());
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
+    std::string SettingsFile() const { return ReadBytes(SettingsFilePath()); }
 
-    std::vector<std::string> RegisteredPorts() const
-    {
-        std::vector<std::string> listed;
-        for (const auto& entry : fs::directory_iterator(ports))
-            listed.push_back("/dev/" + entry.path().filename().string());
-        return listed;
-    }
+    std::vector<std::string> RegisteredPorts() const { return tree.PortsInListingOrder(); }
 
     // Lasting udev names, as relative links into a stand-in for /dev.
     void MakeFakeLastingNames(std::initializer_list<std::pair<std::string, std::string>> links)
     {
-        fs::create_directories(byId);
         for (const auto& [name, device] : links) {
-            std::ofstream(dev / device).put('\n');
-            fs::create_symlink("../../" + device, byId / name);
+            tree.AddDeviceNode(device);
+            tree.AddLastingName(name, "../../" + device);
         }
     }
 
-    static QStringList ToolTips()
+    QStringList ToolTips()
     {
         QStringList tips;
-        for (int i = 0; i < Form2->ComboBox1->count(); ++i)
-            tips << Form2->ComboBox1->itemData(i, Qt::ToolTipRole).toString();
+        for (int i = 0; i < Child<QComboBox>(*dialog, "portCombo")->count(); ++i)
+            tips << Child<QComboBox>(*dialog, "portCombo")->itemData(i, Qt::ToolTipRole).toString();
         return tips;
     }
 
-    const fs::path ports = fs::temp_directory_path() / ("vorlin-dialog-tty-" + std::to_string(::getpid()));
-    const fs::path dev = fs::temp_directory_path() / ("vorlin-dialog-dev-" + std::to_string(::getpid()));
-    const fs::path byId = dev / "serial" / "by-id";
+    FakeSerialTree tree{"dialog"};
+    const fs::path ports = tree.TtyClass();
+    const fs::path byId = tree.ById();
+
+    std::unique_ptr<MainWindow> window;
+    PortSettingsDialog* dialog = nullptr;
 };
 
 TEST_F(SettingsDialog, IsASmallFixedDialogWithoutTitleBarButtons)
 {
-    EXPECT_EQ(Form2->windowTitle(), "Konfiguracja");
-    EXPECT_EQ(Form2->minimumSize(), QSize(129, 97));
-    EXPECT_EQ(Form2->maximumSize(), QSize(129, 97));
-    EXPECT_FALSE(Form2->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(Form2->windowFlags() & Qt::WindowSystemMenuHint);
-    EXPECT_TRUE(Form2->ComboBox1->isEditable());
-    EXPECT_EQ(Form2->GroupBox1->title(), "Urządzenie:");
-    EXPECT_EQ(Form2->Label1->text(), "Port:");
-    EXPECT_EQ(Form2->SpeedButton1->text(), "OK");
-    EXPECT_EQ(Form2->SpeedButton2->text(), "Anuluj");
-    EXPECT_FALSE(Form2->isVisible()) << "created hidden";
+    EXPECT_EQ(dialog->windowTitle(), "Konfiguracja");
+    EXPECT_EQ(dialog->minimumSize(), QSize(129, 97));
+    EXPECT_EQ(dialog->maximumSize(), QSize(129, 97));
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(Child<QComboBox>(*dialog, "portCombo")->isEditable());
+    EXPECT_EQ(Child<QGroupBox>(*dialog, "deviceGroup")->title(), "Urządzenie:");
+    EXPECT_EQ(Child<QLabel>(*dialog, "portLabel")->text(), "Port:");
+    EXPECT_EQ(Child<QPushButton>(*dialog, "okButton")->text(), "OK");
+    EXPECT_EQ(Child<QPushButton>(*dialog, "cancelButton")->text(), "Anuluj");
+    EXPECT_FALSE(dialog->isVisible()) << "created hidden";
 }
 
 TEST_F(SettingsDialog, OffersTheRegisteredPortsUnderTheCurrentNameEveryTime)
 {
-    PortName = "/dev/ttyUSB7";  // not among the registered ports
+    window->reader().SetPortName("/dev/ttyUSB7");  // not among the registered ports
     QStringList expected;
     for (const std::string& port : RegisteredPorts())
         expected << QString::fromStdString(port);
 
     for (int show = 1; show <= 2; ++show) {
         UseDialog([&] {
-            EXPECT_EQ(Form2->ComboBox1->currentText(), "/dev/ttyUSB7") << "show " << show;
+            EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), "/dev/ttyUSB7") << "show " << show;
             EXPECT_EQ(Listed(), expected) << "show " << show;
-            Click(Form2->SpeedButton2);
+            Click(Child<QPushButton>(*dialog, "cancelButton"));
         });
     }
 }
@@ -168,10 +160,10 @@ TEST_F(SettingsDialog, OffersLastingNamesAfterTheKernelNamesAndSaysWhichDeviceEa
     UseDialog([&] {
         EXPECT_EQ(Listed(), expected);
         EXPECT_EQ(ToolTips(), expectedTips);
-        Form2->ComboBox1->setCurrentIndex(int(expected.indexOf(ftdiPath)));
-        Click(Form2->SpeedButton1);
+        Child<QComboBox>(*dialog, "portCombo")->setCurrentIndex(int(expected.indexOf(ftdiPath)));
+        Click(Child<QPushButton>(*dialog, "okButton"));
     });
-    EXPECT_EQ(PortName, ftdiPath.toStdString()) << "the lasting name is what is remembered";
+    EXPECT_EQ(window->reader().PortName(), ftdiPath.toStdString()) << "the lasting name is what is remembered";
 }
 
 TEST_F(SettingsDialog, TheDropDownListIsAsWideAsItsLongestEntryWhileTheBoxKeepsItsSize)
@@ -181,7 +173,7 @@ TEST_F(SettingsDialog, TheDropDownListIsAsWideAsItsLongestEntryWhileTheBoxKeepsI
     const QString longPath = QString::fromStdString((byId / longName).string());
 
     UseDialog([&] {
-        QComboBox* box = Form2->ComboBox1;
+        QComboBox* box = Child<QComboBox>(*dialog, "portCombo");
         ASSERT_TRUE(Listed().contains(longPath));
         box->showPopup();
         QAbstractItemView* list = box->view();
@@ -189,100 +181,99 @@ TEST_F(SettingsDialog, TheDropDownListIsAsWideAsItsLongestEntryWhileTheBoxKeepsI
         EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(longPath))
             << "the longest entry fits whole";
         EXPECT_EQ(box->width(), 78);
-        EXPECT_EQ(Form2->size(), QSize(129, 97));
+        EXPECT_EQ(dialog->size(), QSize(129, 97));
         box->hidePopup();
-        Click(Form2->SpeedButton2);
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
 }
 
 TEST_F(SettingsDialog, TypingReplacesTheRememberedNameEachTimeTheDialogOpens)
 {
-    PortName = "/dev/ttyS0";
+    window->reader().SetPortName("/dev/ttyS0");
     for (const char* typed : {"/dev/ttyUSB0", "/dev/ttyACM0"}) {
         UseDialog([&] {
-            QTest::keyClicks(Form2->ComboBox1->lineEdit(), typed);
-            EXPECT_EQ(Form2->ComboBox1->currentText(), typed);
-            Click(Form2->SpeedButton1);
+            QTest::keyClicks(Child<QComboBox>(*dialog, "portCombo")->lineEdit(), typed);
+            EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), typed);
+            Click(Child<QPushButton>(*dialog, "okButton"));
         });
-        EXPECT_EQ(PortName, typed);
+        EXPECT_EQ(window->reader().PortName(), typed);
     }
 }
 
 TEST_F(SettingsDialog, OkMakesTheTypedOrPickedNameTheRememberedPort)
 {
-    UseDialog([] {
+    UseDialog([this] {
         Type("/dev/ttyUSB5");
-        Click(Form2->SpeedButton1);
+        Click(Child<QPushButton>(*dialog, "okButton"));
     });
-    EXPECT_EQ(PortName, "/dev/ttyUSB5");
+    EXPECT_EQ(window->reader().PortName(), "/dev/ttyUSB5");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=/dev/ttyUSB5\n");
-    EXPECT_EQ(Form1->StatusBar1->PanelText(0), "/dev/ttyUSB5");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "/dev/ttyUSB5");
 
-    UseDialog([] {
-        Form2->ComboBox1->setCurrentIndex(1);
-        Click(Form2->SpeedButton1);
+    UseDialog([this] {
+        Child<QComboBox>(*dialog, "portCombo")->setCurrentIndex(1);
+        Click(Child<QPushButton>(*dialog, "okButton"));
     });
-    EXPECT_EQ(PortName, RegisteredPorts().at(1));
+    EXPECT_EQ(window->reader().PortName(), RegisteredPorts().at(1));
 
     // Read back as at the next start.
-    PortName = "COM4";
-    TForm1 restarted;
-    EXPECT_EQ(PortName, RegisteredPorts().at(1));
-    EXPECT_EQ(restarted.StatusBar1->PanelText(0).toStdString(), RegisteredPorts().at(1));
+    MainWindow restarted;
+    EXPECT_EQ(restarted.reader().PortName(), RegisteredPorts().at(1));
+    EXPECT_EQ(Child<PanelStatusBar>(restarted, "statusBar")->PanelText(0).toStdString(), RegisteredPorts().at(1));
 }
 
 TEST_F(SettingsDialog, OkWithNoNameRemembersNoName)
 {
-    UseDialog([] {
+    UseDialog([this] {
         Type("");
-        Click(Form2->SpeedButton1);
+        Click(Child<QPushButton>(*dialog, "okButton"));
     });
-    EXPECT_EQ(PortName, "");
+    EXPECT_EQ(window->reader().PortName(), "");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=\n");
-    EXPECT_EQ(Form1->StatusBar1->PanelText(0), "");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "");
 
-    Click(Form1->SpeedButton1);
-    EXPECT_EQ(Form1->StatusBar1->PanelText(1), "Nie można otworzyć portu !");
+    Click(Child<QPushButton>(*window, "connectButton"));
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(1), "Nie można otworzyć portu !");
 }
 
 TEST_F(SettingsDialog, EnterConfirmsWithoutAddingToTheList)
 {
-    UseDialog([] {
+    UseDialog([this] {
         Type("/dev/ttyS9");
-        QTest::keyClick(Form2->ComboBox1->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(Child<QComboBox>(*dialog, "portCombo")->lineEdit(), Qt::Key_Return);
         EXPECT_FALSE(Listed().contains("/dev/ttyS9"));
-        EXPECT_TRUE(QTest::qWaitFor([] { return !Form2->isVisible(); }, 1000)) << "Enter confirms";
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog->isVisible(); }, 1000)) << "Enter confirms";
     });
-    EXPECT_EQ(PortName, "/dev/ttyS9");
+    EXPECT_EQ(window->reader().PortName(), "/dev/ttyS9");
 }
 
 TEST_F(SettingsDialog, AnulujChangesNothing)
 {
-    UseDialog([] {
+    UseDialog([this] {
         Type("/dev/ttyUSB3");
-        Click(Form2->SpeedButton2);
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
-    EXPECT_EQ(PortName, "COM4");
+    EXPECT_EQ(window->reader().PortName(), "COM4");
     EXPECT_FALSE(fs::exists(SettingsFilePath()));
-    EXPECT_EQ(Form1->StatusBar1->PanelText(0), "COM4");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "COM4");
 
-    UseDialog([] {
-        EXPECT_EQ(Form2->ComboBox1->currentText(), "COM4");
-        Click(Form2->SpeedButton2);
+    UseDialog([this] {
+        EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), "COM4");
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
 }
 
 TEST_F(SettingsDialog, KeepsItsListWhenThePortsCannotBeListed)
 {
-    UseDialog([] { Click(Form2->SpeedButton2); });
+    UseDialog([this] { Click(Child<QPushButton>(*dialog, "cancelButton")); });
     const QStringList listedBefore = Listed();
     ASSERT_FALSE(listedBefore.isEmpty());
 
-    Form2->ListPortsFrom(ports / "missing");
+    dialog->listPortsFrom(ports / "missing");
     UseDialog([&] {
         EXPECT_EQ(Listed(), listedBefore);
-        EXPECT_EQ(Form2->ComboBox1->currentText(), "COM4");
-        Click(Form2->SpeedButton2);
+        EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), "COM4");
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
 }
 
@@ -304,24 +295,24 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
             reason = box->informativeText();
             box->accept();
         });
-        Click(Form2->SpeedButton1);
-        EXPECT_TRUE(Form2->isVisible()) << "the dialog must stay open under the error";
-        Click(Form2->SpeedButton2);
+        Click(Child<QPushButton>(*dialog, "okButton"));
+        EXPECT_TRUE(dialog->isVisible()) << "the dialog must stay open under the error";
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
 
     EXPECT_EQ(shown, QString::fromStdString("Unable to write to " + SettingsFilePath().string() + "."));
     EXPECT_EQ(reason, "The file is read-only.");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=COM1\n");
-    EXPECT_EQ(PortName, "/dev/ttyUSB2") << "the new name holds for this run";
-    EXPECT_EQ(Form1->StatusBar1->PanelText(0), "/dev/ttyUSB2");
-    UseDialog([] {
-        EXPECT_EQ(Form2->ComboBox1->currentText(), "/dev/ttyUSB2");
-        Click(Form2->SpeedButton2);
+    EXPECT_EQ(window->reader().PortName(), "/dev/ttyUSB2") << "the new name holds for this run";
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "/dev/ttyUSB2");
+    UseDialog([this] {
+        EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), "/dev/ttyUSB2");
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
 
     // The next start goes back to the port in the file.
-    TForm1 restarted;
-    EXPECT_EQ(PortName, "COM1");
+    MainWindow restarted;
+    EXPECT_EQ(restarted.reader().PortName(), "COM1");
 }
 
 // A settings file that is there but cannot be read leaves the window as if there were none; the
@@ -345,19 +336,18 @@ TEST_F(SettingsDialog, AnUnreadableSettingsFileIsToldOnlyToWhoeverLooks)
         SCOPED_TRACE(c.name);
         fs::remove_all(file);
         c.make();
-        PortName = "COM4";
         ::testing::internal::CaptureStderr();
-        TForm1 started;
+        MainWindow started;
         const std::string told = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(started.StatusBar1->PanelText(0), "COM4");
+        EXPECT_EQ(Child<PanelStatusBar>(started, "statusBar")->PanelText(0), "COM4");
         EXPECT_FALSE(started.findChild<QMessageBox*>()) << "nothing pops up";
         if (c.reason.empty()) {
             EXPECT_EQ(told, "");
-            EXPECT_FALSE(started.StatusBar1->PanelToolTip(0).contains("Unable to read"));
+            EXPECT_FALSE(Child<PanelStatusBar>(started, "statusBar")->PanelToolTip(0).contains("Unable to read"));
         } else {
             const std::string line = "Unable to read " + file.string() + ": " + c.reason;
             EXPECT_EQ(told, "vorlin-desktop: " + line + "\n");
-            EXPECT_EQ(started.StatusBar1->PanelToolTip(0).toStdString(), "COM4\n" + line);
+            EXPECT_EQ(Child<PanelStatusBar>(started, "statusBar")->PanelToolTip(0).toStdString(), "COM4\n" + line);
         }
     }
     fs::remove_all(file);

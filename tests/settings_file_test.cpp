@@ -1,9 +1,9 @@
 // Where the port name is remembered, and how it comes back at start-up.
 
-#include "link/PortState.h"
-#include "link/SerialConnection.h"
+#include "link/CardReader.h"
 #include "platform/ExecutablePath.h"
 #include "settings/Settings.h"
+#include "support/Files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ChangeFileExt, ReplacesTheFileNamesLastExtensionOnly)
+TEST(ReplaceExtension, ReplacesTheFileNamesLastExtensionOnly)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"/opt/vorlin/vorlin-desktop", "/opt/vorlin/vorlin-desktop.ini"},
@@ -24,7 +24,7 @@ TEST(ChangeFileExt, ReplacesTheFileNamesLastExtensionOnly)
         {"/opt/vorlin/reader.", "/opt/vorlin/reader.ini"},
     };
     for (const auto& [executable, settings] : cases)
-        EXPECT_EQ(ChangeFileExt(executable, ".ini"), settings) << executable;
+        EXPECT_EQ(ReplaceExtension(executable, ".ini"), settings) << executable;
 }
 
 TEST(SettingsFile, LiesBesideTheExecutable)
@@ -35,18 +35,10 @@ TEST(SettingsFile, LiesBesideTheExecutable)
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override { fs::remove(SettingsFilePath()); }
-    void TearDown() override
-    {
-        fs::remove(SettingsFilePath());
-        PortName = "COM4";
-    }
+    void TearDown() override { fs::remove(SettingsFilePath()); }
 
     void WriteFile(const std::string& content) { std::ofstream(SettingsFilePath()) << content; }
-    std::string ReadFile()
-    {
-        std::ifstream file(SettingsFilePath());
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
+    std::string ReadFile() { return ReadBytes(SettingsFilePath()); }
 };
 
 TEST_F(Settings, LoadsTheRememberedPortOrKeepsTheBuiltInOne)
@@ -62,33 +54,28 @@ TEST_F(Settings, LoadsTheRememberedPortOrKeepsTheBuiltInOne)
         fs::remove(SettingsFilePath());
         if (content != nullptr)
             WriteFile(content);
-        PortName = "COM4";
-        LoadSettings(SettingsFilePath());
-        EXPECT_EQ(PortName, port) << (content ? content : "(no file)");
+        EXPECT_EQ(LoadSettings(SettingsFilePath(), "COM4").portName, port) << (content ? content : "(no file)");
     }
 }
 
 TEST_F(Settings, AnEmptyRememberedPortFailsToConnect)
 {
     WriteFile("[CONFIG]\nCOMPORT=\n");
-    LoadSettings(SettingsFilePath());
-    EXPECT_FALSE(OpenPort());
+    CardReader reader;
+    reader.SetPortName(LoadSettings(SettingsFilePath(), reader.PortName()).portName);
+    EXPECT_FALSE(reader.OpenPort());
 }
 
 TEST_F(Settings, SaveCreatesTheFileOrChangesOnlyThePort)
 {
-    PortName = "COM7";
-    SaveSettings(SettingsFilePath());
+    SaveSettings(SettingsFilePath(), "COM7");
     EXPECT_EQ(ReadFile(), "[CONFIG]\nCOMPORT=COM7\n");
 
     WriteFile("; reception desk 2\n[Display]\nScale=2\n\n[CONFIG]\nComPort=COM7\nBaud=2400\n");
-    PortName = "/dev/ttyUSB1";
-    SaveSettings(SettingsFilePath());
+    SaveSettings(SettingsFilePath(), "/dev/ttyUSB1");
     EXPECT_EQ(ReadFile(), "; reception desk 2\n[Display]\nScale=2\n\n[CONFIG]\nComPort=/dev/ttyUSB1\nBaud=2400\n");
 
-    PortName = "COM4";
-    LoadSettings(SettingsFilePath());
-    EXPECT_EQ(PortName, "/dev/ttyUSB1");
+    EXPECT_EQ(LoadSettings(SettingsFilePath(), "COM4").portName, "/dev/ttyUSB1");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // An upgrade replaces the executable while the program runs. The port chosen after that must
 // still be remembered where the next start looks: beside the executable, under its own name.
 
-#include "platform/UniqueFd.h"
+#include "support/ChildProcess.h"
+#include "support/Files.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,114 +20,22 @@ namespace {
 namespace fs = std::filesystem;
 
 // A copy of the program, driven through its standard input and output (tests/support/DrivenDesktop.cpp).
-class RunningProgram {
+class RunningProgram : public ChildProcess {
 public:
     explicit RunningProgram(const fs::path& executable)
+        : ChildProcess(executable, {}, {{"QT_QPA_PLATFORM", "offscreen"}})
     {
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe2 failed");
-        UniqueFd childInput(input[0]);
-        UniqueFd childOutput(output[1]);
-        toChild_.Reset(input[1]);
-        fromChild_.Reset(output[0]);
-        pid_ = ::fork();
-        if (pid_ < 0)
-            throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            ::dup2(childInput.Get(), STDIN_FILENO);
-            ::dup2(childOutput.Get(), STDOUT_FILENO);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
     }
-
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
-
-    ~RunningProgram()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    pid_t Pid() const { return pid_; }
-
-    // The next line the program prints, without its line break; empty once it has ended.
-    std::string ReadLine()
-    {
-        std::string line;
-        char c = 0;
-        while (::read(fromChild_.Get(), &c, 1) == 1 && c != '\n')
-            line += c;
-        return line;
-    }
-
-    void WriteLine(const std::string& line)
-    {
-        const std::string bytes = line + "\n";
-        ASSERT_EQ(::write(toChild_.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-
-    void EndInput() { toChild_.Reset(); }
-
-    // Everything still to be printed, then the exit status.
-    std::string Rest()
-    {
-        std::string rest;
-        for (std::string line = ReadLine(); !line.empty(); line = ReadLine())
-            rest += line + "\n";
-        return rest;
-    }
-
-    int Wait()
-    {
-        int status = -1;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-    UniqueFd toChild_;
-    UniqueFd fromChild_;
 };
-
-std::string ReadFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class SettingsAfterUpgrade : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "settings_upgrade_test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        executable_ = dir_ / "vorlin-desktop";
-        settings_ = dir_ / "vorlin-desktop.ini";
-    }
+    std::set<std::string> Names() const { return NamesIn(dir_); }
 
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::set<std::string> Names() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    fs::path dir_;
-    fs::path executable_;
-    fs::path settings_;
+    TempFolder folder_{"settings_upgrade_test"};
+    const fs::path dir_ = folder_.Path();
+    const fs::path executable_ = dir_ / "vorlin-desktop";
+    const fs::path settings_ = dir_ / "vorlin-desktop.ini";
 };
 
 TEST_F(SettingsAfterUpgrade, ASaveGoesWhereTheNextStartLooks)
@@ -172,7 +79,7 @@ TEST_F(SettingsAfterUpgrade, ASaveGoesWhereTheNextStartLooks)
         const int status = program.Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-        EXPECT_EQ(ReadFile(settings_), "[CONFIG]\nCOMPORT=/dev/ttyUSB7\n");
+        EXPECT_EQ(ReadBytes(settings_), "[CONFIG]\nCOMPORT=/dev/ttyUSB7\n");
         std::set<std::string> expected = {"vorlin-desktop.ini"};
         if (c.replaced)
             expected.insert("vorlin-desktop");

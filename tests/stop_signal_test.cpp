@@ -2,26 +2,24 @@
 // the port: the program itself runs in a child process, connected to a pseudo-terminal that this
 // test holds, and must leave the port free when it has gone.
 
+#include "app/MainWindow.h"
 #include "app/Startup.h"
-#include "app/Unit1.h"
-#include "link/PortState.h"
-#include "support/PseudoTerminal.h"
+#include "sim/PseudoTerminal.h"
+#include "support/ChildProcess.h"
+#include "support/Widgets.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -35,87 +33,19 @@ void ConnectOnceRunning()
     if (port == nullptr)
         return;
     QTimer::singleShot(0, [port = std::string(port)] {
-        PortName = port;
-        Form1->SpeedButton1Click();
-        std::puts(PortOpen ? "connected" : "not connected");
+        MainWindow* window = nullptr;
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<MainWindow*>(shown))
+                window = main;
+        if (window == nullptr)
+            return;
+        window->reader().SetPortName(port);
+        Child<QPushButton>(*window, "connectButton")->click();
+        std::puts(window->reader().IsOpen() ? "connected" : "not connected");
         std::fflush(stdout);
     });
 }
 Q_COREAPP_STARTUP_FUNCTION(ConnectOnceRunning)
-
-class Program {
-public:
-    explicit Program(const std::string& port)
-    {
-        int out[2];
-        if (::pipe(out) != 0)
-            throw std::runtime_error("pipe failed");
-        output_.Reset(out[0]);
-        const UniqueFd writeEnd(out[1]);
-
-        posix_spawn_file_actions_t files;
-        ::posix_spawn_file_actions_init(&files);
-        ::posix_spawn_file_actions_adddup2(&files, writeEnd.Get(), STDOUT_FILENO);
-        ::posix_spawn_file_actions_addclose(&files, output_.Get());
-        // Whatever ctest or a shell ignored or blocked, the program starts as a desktop starts it.
-        posix_spawnattr_t attributes;
-        ::posix_spawnattr_init(&attributes);
-        sigset_t none;
-        ::sigemptyset(&none);
-        ::posix_spawnattr_setsigmask(&attributes, &none);
-        sigset_t stops = none;
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-            ::sigaddset(&stops, signal);
-        ::posix_spawnattr_setsigdefault(&attributes, &stops);
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-        ::setenv(PortVariable, port.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string self = "/proc/self/exe";
-        std::string argument(RunProgram);
-        char* argv[] = {self.data(), argument.data(), nullptr};
-        const int spawned = ::posix_spawn(&pid_, self.c_str(), &files, &attributes, argv, environ);
-        ::unsetenv(PortVariable);
-        ::posix_spawn_file_actions_destroy(&files);
-        ::posix_spawnattr_destroy(&attributes);
-        if (spawned != 0)
-            throw std::runtime_error("posix_spawn failed");
-    }
-
-    ~Program()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    // The first line the program's test hook printed; bounded, so that a program that never gets
-    // that far fails the test instead of hanging it.
-    std::string FirstLine()
-    {
-        std::string line;
-        pollfd readable{.fd = output_.Get(), .events = POLLIN, .revents = 0};
-        char c = 0;
-        while (::poll(&readable, 1, 10000) > 0 && ::read(output_.Get(), &c, 1) == 1 && c != '\n')
-            line += c;
-        return line;
-    }
-
-    void Send(int signal) const { ::kill(pid_, signal); }
-
-    int Wait()
-    {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-    UniqueFd output_;
-};
 
 int ExclusiveFlag(const PseudoTerminal& reader)
 {
@@ -129,8 +59,10 @@ TEST(StopSignal, EndsTheProgramAsKoniecDoesAndLeavesThePortFree)
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(::sigabbrev_np(signal));
         PseudoTerminal reader;
-        Program program(reader.DevicePath());
-        ASSERT_EQ(program.FirstLine(), "connected");
+        // The program itself, started from this test's own executable.
+        ChildProcess program("/proc/self/exe", {std::string(RunProgram)},
+                             {{PortVariable, reader.DevicePath()}, {"QT_QPA_PLATFORM", "offscreen"}});
+        ASSERT_EQ(program.ReadLine(), "connected");
         ASSERT_EQ(ExclusiveFlag(reader), 1);
 
         program.Send(signal);

@@ -6,11 +6,16 @@
 // prints "error <text> | <informative text>" if the error box comes up, then "port <port panel>",
 // and closes the main window.
 
+#include "app/MainWindow.h"
 #include "app/Startup.h"
-#include "app/Unit1.h"
-#include "settings/Unit2.h"
+#include "settings/PortSettingsDialog.h"
+#include "support/Widgets.h"
+#include "widgets/PanelStatusBar.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
 #include <iostream>
@@ -23,7 +28,15 @@ void Print(const QString& line)
     std::cout << line.toStdString() << std::endl;
 }
 
-void DismissErrorBox()
+MainWindow* FindMainWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<MainWindow*>(window))
+            return main;
+    return nullptr;
+}
+
+void DismissErrorBox(PortSettingsDialog* dialog)
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr)
@@ -31,24 +44,26 @@ void DismissErrorBox()
     Print("error " + box->text() + " | " + box->informativeText());
     box->accept();
     // The dialog stays open under a failed save; Anuluj closes it.
-    QTimer::singleShot(0, Form2, &TForm2::SpeedButton2Click);
+    QTimer::singleShot(0, Child<QPushButton>(*dialog, "cancelButton"), &QPushButton::click);
 }
 
 void Drive()
 {
-    Print("ready " + Form1->StatusBar1->PanelText(0));
+    MainWindow* window = FindMainWindow();
+    auto* dialog = window->findChild<PortSettingsDialog*>();
+    Print("ready " + Child<PanelStatusBar>(*window, "statusBar")->PanelText(0));
     std::string port;
     if (std::getline(std::cin, port)) {
         // Runs inside the dialog's own event loop, once "Ustawienia" has opened it.
-        QTimer::singleShot(0, [port] {
-            QTimer::singleShot(0, DismissErrorBox);
-            Form2->ComboBox1->setEditText(QString::fromStdString(port));
-            Form2->SpeedButton1Click();
+        QTimer::singleShot(0, [port, dialog] {
+            QTimer::singleShot(0, [dialog] { DismissErrorBox(dialog); });
+            Child<QComboBox>(*dialog, "portCombo")->setEditText(QString::fromStdString(port));
+            Child<QPushButton>(*dialog, "okButton")->click();
         });
-        Form1->Ustawienia1->trigger();
-        Print("port " + Form1->StatusBar1->PanelText(0));
+        Child<QAction>(*window, "settingsAction")->trigger();
+        Print("port " + Child<PanelStatusBar>(*window, "statusBar")->PanelText(0));
     }
-    Form1->close();
+    window->close();
 }
 
 // Called as the application object is made, before the windows exist.

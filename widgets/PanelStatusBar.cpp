@@ -1,4 +1,4 @@
-#include "platform/PanelStatusBar.h"
+#include "widgets/PanelStatusBar.h"
 
 #include <QLabel>
 #include <QResizeEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ErrorBox.h"
+#include "widgets/ErrorBox.h"
 
 #include <utility>
 
@@ -9,7 +9,7 @@
 // are built without exception cleanups, so an error unwinding through them leaks the event and can
 // leave a widget half-updated.
 template <typename Handler>
-void RunHandler(Handler&& handler) noexcept
+void RunShowingErrors(Handler&& handler) noexcept
 {
     try {
         std::forward<Handler>(handler)();

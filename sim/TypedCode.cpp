@@ -1,4 +1,4 @@
-#include "CardLine.h"
+#include "TypedCode.h"
 
 #include <optional>
 
@@ -19,7 +19,7 @@ std::optional<int> HexDigit(char c)
 
 }  // namespace
 
-ParsedLine ParseCardLine(std::string_view line)
+ParsedCode ParseTypedCode(std::string_view line)
 {
     std::size_t i = 0;
     while (i < line.size() && IsBlank(line[i]))
@@ -30,7 +30,7 @@ ParsedLine ParseCardLine(std::string_view line)
     // A stray character is named before any miscount it causes.
     for (const char c : line.substr(i)) {
         if (!IsBlank(c) && !HexDigit(c))
-            return LineError{std::string("'") + c + "' is not a hexadecimal digit"};
+            return TypedCodeError{std::string("'") + c + "' is not a hexadecimal digit"};
     }
 
     CardBytes code{};
@@ -43,14 +43,14 @@ ParsedLine ParseCardLine(std::string_view line)
         const std::optional<int> high = HexDigit(line[i]);
         const std::optional<int> low = i + 1 < line.size() ? HexDigit(line[i + 1]) : std::nullopt;
         if (!low)
-            return LineError{"each byte needs two hexadecimal digits (e.g. 04 A1 3C 7F 22)"};
+            return TypedCodeError{"each byte needs two hexadecimal digits (e.g. 04 A1 3C 7F 22)"};
         if (count == CardCodeLength)
-            return LineError{"more than " + std::to_string(CardCodeLength) + " bytes"};
+            return TypedCodeError{"more than " + std::to_string(CardCodeLength) + " bytes"};
         code[count++] = static_cast<std::uint8_t>(*high * 16 + *low);
         i += 2;
     }
     if (count < CardCodeLength)
-        return LineError{"only " + std::to_string(count) + " of " + std::to_string(CardCodeLength)
+        return TypedCodeError{"only " + std::to_string(count) + " of " + std::to_string(CardCodeLength)
                          + " bytes"};
     return code;
 }

@@ -22,22 +22,7 @@ enum class Arrival {
     DeviceGone,  // the port's device has disappeared
 };
 
-// Takes in every byte waiting on the open port, noting `now` as the time it arrived: the first
-// card code's worth of bytes after a quiet line are kept for the next tick, and the rest of a
-// burst that a tick has cut is dropped. Called as soon as the port has something to read, so
-// that arrival times are known to the moment; never waits.
-Arrival ReceiveArrivedBytes(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
-
 struct PollResult {
     std::optional<std::string> cardCode;  // the text to show, when a code came in
     bool deviceGone = false;              // the open port's device has disappeared
 };
-
-// One reception tick: takes in what is waiting and, once a card code's worth of bytes has come,
-// returns it as card-code text. When the line has not yet been quiet for QuietGap, the reader may
-// still be sending whatever that code was part of (a repeat, a terminator, a flood): the rest of
-// that burst is dropped as it comes, and the next code begins after the line has rested.
-PollResult PollReceiver(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
-
-// Forgets what a previous connection left behind; called when a port opens.
-void ResetReception();

@@ -1,4 +1,4 @@
-#include "platform/ErrorBox.h"
+#include "widgets/ErrorBox.h"
 
 #include "platform/DetailedError.h"
 

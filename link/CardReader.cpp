@@ -1,7 +1,5 @@
-#include "link/SerialConnection.h"
+#include "link/CardReader.h"
 
-#include "link/PortState.h"
-#include "link/Receiver.h"
 #include "platform/SerialDeviceName.h"
 
 #include <sys/stat.h>
@@ -22,9 +20,9 @@ constexpr LineSettings CardReaderLine{
 
 }  // namespace
 
-bool OpenPort(PortOpenFailure* failure)
+bool CardReader::OpenPort(PortOpenFailure* failure)
 {
-    std::optional<SerialPort> port = SerialPort::Open(PortName, failure);
+    std::optional<SerialPort> port = SerialPort::Open(portName_, failure);
     if (!port)
         return false;
     // A half-configured line could echo the reader's bytes back to it; such a port is not open.
@@ -37,20 +35,16 @@ bool OpenPort(PortOpenFailure* failure)
     // The kernel's input queue is fixed (4 KB) and nothing waits on line events, so there are no
     // queue sizes or event masks to set.
 
-    PortHandle = std::move(*port);
-    PortOpen = true;
-    ResetReception();
+    port_ = std::move(*port);
+    // Forgets what a previous connection left behind.
+    reception_ = Reception{};
     return true;
 }
 
-void ClosePort()
-{
-    PortOpen = false;
-    PortHandle.Close();
-}
+void CardReader::ClosePort() noexcept { port_.Close(); }
 
-bool PortPresent()
+bool CardReader::PortPresent() const
 {
     struct stat device{};
-    return ::stat(SerialDevicePath(PortName).c_str(), &device) == 0;
+    return ::stat(SerialDevicePath(portName_).c_str(), &device) == 0;
 }

@@ -1,5 +1,5 @@
-#include "CardLine.h"
 #include "Options.h"
+#include "TypedCode.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -32,14 +32,14 @@ const Case Cases[] = {
 // A failure names the case by its text rather than by its bytes.
 void PrintTo(const Case& c, std::ostream* out) { *out << '"' << c.line << '"'; }
 
-class ParseCardLineTest : public testing::TestWithParam<Case> {};
+class ParseTypedCodeTest : public testing::TestWithParam<Case> {};
 
-TEST_P(ParseCardLineTest, ReadsCodeOrRejectsLine)
+TEST_P(ParseTypedCodeTest, ReadsCodeOrRejectsLine)
 {
     const Case& c = GetParam();
-    const ParsedLine parsed = ParseCardLine(c.line);
+    const ParsedCode parsed = ParseTypedCode(c.line);
     if (std::string_view(c.expected) == "!") {
-        const auto* error = std::get_if<LineError>(&parsed);
+        const auto* error = std::get_if<TypedCodeError>(&parsed);
         ASSERT_NE(error, nullptr) << c.line;
         EXPECT_FALSE(error->message.empty());
         EXPECT_EQ(error->message.find('\n'), std::string::npos);
@@ -52,7 +52,7 @@ TEST_P(ParseCardLineTest, ReadsCodeOrRejectsLine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ParseCardLineTest, testing::ValuesIn(Cases));
+INSTANTIATE_TEST_SUITE_P(Lines, ParseTypedCodeTest, testing::ValuesIn(Cases));
 
 struct OptionsCase {
     std::vector<const char*> args;

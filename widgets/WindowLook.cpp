@@ -1,4 +1,4 @@
-#include "platform/FormAppearance.h"
+#include "widgets/WindowLook.h"
 
 #include <QScreen>
 #include <QStyle>
@@ -13,7 +13,7 @@ void CentreOnScreen(QWidget& window)
                                            screen->availableGeometry()));
 }
 
-QFont WithFallback(QFont font, QFont::StyleHint hint)
+QFont WithGenericFallback(QFont font, QFont::StyleHint hint)
 {
     font.setStyleHint(hint);
     return font;

@@ -17,13 +17,13 @@
 using CardBytes = std::array<std::uint8_t, CardCodeLength>;
 
 struct NoCode {};
-struct LineError {
+struct TypedCodeError {
     std::string message;  // one line, without the line number
 };
 
-using ParsedLine = std::variant<CardBytes, NoCode, LineError>;
+using ParsedCode = std::variant<CardBytes, NoCode, TypedCodeError>;
 
-ParsedLine ParseCardLine(std::string_view line);
+ParsedCode ParseTypedCode(std::string_view line);
 
 // "04 A1 3C 7F 22": the way the program under test shows a code, without its trailing space.
 std::string CardText(const CardBytes& code);

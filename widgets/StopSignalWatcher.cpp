@@ -1,4 +1,4 @@
-#include "platform/StopSignalWatcher.h"
+#include "widgets/StopSignalWatcher.h"
 
 #include <QSocketNotifier>
 #include <array>

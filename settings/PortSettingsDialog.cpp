@@ -1,0 +1,118 @@
+#include "settings/PortSettingsDialog.h"
+
+#include "platform/SerialPortList.h"
+#include "settings/Settings.h"
+#include "ui_PortSettingsDialog.h"
+#include "widgets/ShowingErrors.h"
+#include "widgets/WindowLook.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <algorithm>
+#include <utility>
+
+PortSettingsDialog::PortSettingsDialog(std::filesystem::path settingsFile, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::PortSettingsDialog>()), settingsFile_(std::move(settingsFile))
+{
+    ui->setupUi(this);
+    setFont(WithGenericFallback(font(), QFont::SansSerif));
+    // The label sizes itself to its caption, as it does in Qt Designer; the substitute
+    // face is wider than the one the form was laid out with.
+    ui->portLabel->adjustSize();
+    // A title but no title-bar buttons: "OK" and "Anuluj" are the ways out.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(minimumSize());
+
+    connect(ui->okButton, &QPushButton::clicked, this, &PortSettingsDialog::confirm);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &PortSettingsDialog::cancel);
+}
+
+// Out of line, where Ui::PortSettingsDialog is complete.
+PortSettingsDialog::~PortSettingsDialog() = default;
+
+std::string PortSettingsDialog::choosePort(std::string portName)
+{
+    portName_ = std::move(portName);
+    CentreOnScreen(*this);
+    exec();
+    return portName_;
+}
+
+void PortSettingsDialog::listPortsFrom(std::filesystem::path ttyClassFolder, std::filesystem::path byIdFolder)
+{
+    ttyClassFolder_ = std::move(ttyClassFolder);
+    byIdFolder_ = std::move(byIdFolder);
+}
+
+void PortSettingsDialog::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        offerPort();
+    QDialog::showEvent(event);
+}
+
+void PortSettingsDialog::offerPort()
+{
+    RunShowingErrors([this] {
+        ui->portCombo->setEditText(QString::fromStdString(portName_));
+        refreshPortList();
+        // Typing replaces the remembered name rather than adding to its end.
+        ui->portCombo->lineEdit()->selectAll();
+        ui->portCombo->setFocus();
+    });
+}
+
+void PortSettingsDialog::refreshPortList()
+{
+    const auto ports = ListSerialPorts(ttyClassFolder_);
+    if (!ports)
+        return;
+
+    // Refilling an editable combo box replaces its text with the first entry; the text must stay.
+    const QString text = ui->portCombo->currentText();
+    ui->portCombo->clear();
+    // The combo box is narrower than most names; the tooltip shows an entry in full.
+    for (const std::string& port : *ports) {
+        const QString name = QString::fromStdString(port);
+        ui->portCombo->addItem(name);
+        ui->portCombo->setItemData(ui->portCombo->count() - 1, name, Qt::ToolTipRole);
+    }
+    // Kernel numbers follow the order of plugging in; the lasting names find the same adapter again.
+    for (const StableSerialName& stable : ListStableSerialNames(*ports, byIdFolder_)) {
+        const QString name = QString::fromStdString(stable.path);
+        ui->portCombo->addItem(name);
+        ui->portCombo->setItemData(ui->portCombo->count() - 1,
+                                   name + QStringLiteral(" → ") + QString::fromStdString(stable.device),
+                                   Qt::ToolTipRole);
+    }
+    ui->portCombo->setEditText(text);
+    widenDropDownToItsEntries();
+}
+
+void PortSettingsDialog::widenDropDownToItsEntries()
+{
+    // The box itself keeps its size in the form; only the list that drops down grows, so that a
+    // long name is read whole rather than cut to its last characters.
+    QAbstractItemView* list = ui->portCombo->view();
+    const int widest = list->sizeHintForColumn(0);
+    const int chrome = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    list->setMinimumWidth(std::max(ui->portCombo->width(), widest + chrome));
+}
+
+void PortSettingsDialog::confirm()
+{
+    RunShowingErrors([this] {
+        // In use from now on, also when it cannot be remembered: the error says so, and the
+        // dialog stays open for another try or Anuluj.
+        portName_ = ui->portCombo->currentText().toStdString();
+        SaveSettings(settingsFile_, portName_);
+        accept();
+    });
+}
+
+void PortSettingsDialog::cancel()
+{
+    RunShowingErrors([this] { reject(); });
+}
