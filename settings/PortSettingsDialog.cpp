@@ -74,19 +74,15 @@ void PortSettingsDialog::refreshPortList()
     const QString text = ui->portCombo->currentText();
     ui->portCombo->clear();
     // The combo box is narrower than most names; the tooltip shows an entry in full.
-    for (const std::string& port : *ports) {
-        const QString name = QString::fromStdString(port);
-        ui->portCombo->addItem(name);
-        ui->portCombo->setItemData(ui->portCombo->count() - 1, name, Qt::ToolTipRole);
-    }
+    const auto addPort = [this](const std::string& port, const QString& toolTip) {
+        ui->portCombo->addItem(QString::fromStdString(port));
+        ui->portCombo->setItemData(ui->portCombo->count() - 1, toolTip, Qt::ToolTipRole);
+    };
+    for (const std::string& port : *ports)
+        addPort(port, QString::fromStdString(port));
     // Kernel numbers follow the order of plugging in; the lasting names find the same adapter again.
-    for (const StableSerialName& stable : ListStableSerialNames(*ports, byIdFolder_)) {
-        const QString name = QString::fromStdString(stable.path);
-        ui->portCombo->addItem(name);
-        ui->portCombo->setItemData(ui->portCombo->count() - 1,
-                                   name + QStringLiteral(" → ") + QString::fromStdString(stable.device),
-                                   Qt::ToolTipRole);
-    }
+    for (const StableSerialName& stable : ListStableSerialNames(*ports, byIdFolder_))
+        addPort(stable.path, QString::fromStdString(stable.path + " → " + stable.device));
     ui->portCombo->setEditText(text);
     widenDropDownToItsEntries();
 }
