@@ -57,6 +57,7 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept
         Close();
         fd_ = std::move(other.fd_);
         path_ = std::move(other.path_);
+        marks_ = other.marks_;
     }
     return *this;
 }
@@ -105,7 +106,11 @@ bool SerialPort::Configure(const LineSettings& settings)
 
     // Raw and binary: the terminal line discipline would otherwise echo every received byte back
     // to the device, hold bytes back until a line end, and translate or swallow some of them.
-    line.c_iflag &= ~(ICRNL | INLCR | IGNCR | ISTRIP | IUCLC | PARMRK | IMAXBEL | BRKINT | INPCK);
+    line.c_iflag &= ~(ICRNL | INLCR | IGNCR | ISTRIP | IUCLC | IMAXBEL | BRKINT | IGNBRK | IGNPAR);
+    // A break, or a byte with a framing or parity error, is line noise and must not pass for a
+    // code byte. Marked rather than dropped: a dropped byte would let the next one slip into its
+    // place in a code.
+    line.c_iflag |= INPCK | PARMRK;
     line.c_oflag &= ~OPOST;
     line.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
     line.c_cc[VMIN] = 0;
@@ -113,10 +118,8 @@ bool SerialPort::Configure(const LineSettings& settings)
 
     line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     line.c_cflag |= CharacterSize(settings.dataBits) | CLOCAL | CREAD;
-    if (settings.parity != Parity::None) {
+    if (settings.parity != Parity::None)
         line.c_cflag |= PARENB;
-        line.c_iflag |= INPCK;
-    }
     if (settings.parity == Parity::Odd)
         line.c_cflag |= PARODD;
     if (settings.stopBits == StopBits::Two)
@@ -154,13 +157,17 @@ std::optional<std::size_t> SerialPort::QueuedBytes()
     return static_cast<std::size_t>(queued > 0 ? queued : 0);
 }
 
-std::size_t SerialPort::Read(std::span<std::byte> buffer)
+SerialPort::Received SerialPort::Read(std::span<std::uint8_t> buffer)
 {
     ssize_t got;
     do {
         got = ::read(fd_.Get(), buffer.data(), buffer.size());
     } while (got < 0 && errno == EINTR);
-    return got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (got <= 0)
+        return {.read = 0, .size = 0, .lineError = false};
+    const auto read = static_cast<std::size_t>(got);
+    const LineErrorMarks::Unmarked unmarked = marks_.Unmark(buffer.first(read));
+    return {.read = read, .size = unmarked.size, .lineError = unmarked.lineError};
 }
 
 void SerialPort::Close() noexcept
@@ -184,11 +191,11 @@ void SerialPort::Close() noexcept
 // its last descriptor closes.
 void SerialPort::ReleaseHungUpExclusivity() noexcept
 {
-    struct stat ours{};
+    struct stat ours { };
     if (::fstat(fd_.Get(), &ours) != 0 || !S_ISCHR(ours.st_mode))
         return;
     const UniqueFd fresh(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    struct stat theirs{};
+    struct stat theirs { };
     if (fresh.Valid() && ::fstat(fresh.Get(), &theirs) == 0 && S_ISCHR(theirs.st_mode)
         && theirs.st_rdev == ours.st_rdev)
         (void)::ioctl(fresh.Get(), TIOCNXCL);

@@ -4,10 +4,12 @@
 // non-blocking so that neither opening a device that waits for a carrier nor reading ever holds up
 // the user interface.
 
+#include "platform/LineErrorMarks.h"
 #include "platform/PortOpenFailure.h"
 #include "platform/UniqueFd.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,8 +49,9 @@ public:
     // The descriptor, for watching it for readability; -1 when not open. It stays ours.
     int NativeHandle() const noexcept { return fd_.Get(); }
 
-    // Applies the line settings as a raw, binary line; every termios field that the settings do not
-    // speak of keeps the value the driver reported. False when the driver refused them.
+    // Applies the line settings as a raw, binary line that marks line errors (see Read); every
+    // termios field that the settings do not speak of keeps the value the driver reported. False
+    // when the driver refused them.
     bool Configure(const LineSettings& settings);
 
     // Sets the DTR and RTS modem lines. Devices without modem lines refuse this, which is harmless.
@@ -58,16 +61,24 @@ public:
     // (an adapter unplugged, the other side of a pseudo-terminal closed).
     std::optional<std::size_t> QueuedBytes();
 
-    // Reads what is already waiting, at most buffer.size() bytes; never waits. 0 when nothing came.
-    std::size_t Read(std::span<std::byte> buffer);
+    struct Received {
+        std::size_t read;  // what was taken off the line, marks included; 0 when nothing came
+        std::size_t size;  // the bytes at the front of the buffer once the marks are out
+        bool lineError;    // a break, a framing or a parity error came among them, and was left out
+    };
+
+    // Reads what is already waiting, at most buffer.size() bytes of the line as the driver queued
+    // it; never waits.
+    Received Read(std::span<std::uint8_t> buffer);
 
     void Close() noexcept;
 
 private:
-    SerialPort(UniqueFd fd, std::string path) noexcept : fd_(std::move(fd)), path_(std::move(path)) {}
+    SerialPort(UniqueFd fd, std::string path) noexcept : fd_(std::move(fd)), path_(std::move(path)) { }
 
     void ReleaseHungUpExclusivity() noexcept;
 
     UniqueFd fd_;
     std::string path_;
+    LineErrorMarks marks_;
 };

@@ -45,7 +45,7 @@ TEST_F(SerialConnection, SetsTheLineToRaw2400Baud8N1WithoutFlowControl)
 {
     // Start from what a fresh terminal has, plus software flow control as interactive ttys carry it.
     termios before = LineOf(reader);
-    before.c_iflag |= IXON | IXOFF | IXANY | ICRNL | BRKINT;
+    before.c_iflag |= IXON | IXOFF | IXANY | ICRNL | BRKINT | IGNBRK | IGNPAR;
     before.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
     before.c_cflag |= CRTSCTS | PARENB | CSTOPB;
     ASSERT_EQ(::tcsetattr(reader.DeviceFd(), TCSANOW, &before), 0);
@@ -63,11 +63,14 @@ TEST_F(SerialConnection, SetsTheLineToRaw2400Baud8N1WithoutFlowControl)
         {"one stop bit", &termios::c_cflag, CSTOPB, 0},
         {"no hardware flow control", &termios::c_cflag, CRTSCTS, 0},
         {"receiver on, modem lines ignored", &termios::c_cflag, CREAD | CLOCAL, CREAD | CLOCAL},
-        {"no parity check", &termios::c_iflag, INPCK, 0},
+        {"breaks and framing errors marked, not dropped or taken for bytes",
+         &termios::c_iflag,
+         INPCK | PARMRK | IGNPAR | IGNBRK | BRKINT,
+         INPCK | PARMRK},
         {"no software flow control", &termios::c_iflag, IXON | IXOFF | IXANY, 0},
         {"bytes untranslated",
          &termios::c_iflag,
-         ICRNL | INLCR | IGNCR | ISTRIP | IUCLC | PARMRK | IMAXBEL | BRKINT,
+         ICRNL | INLCR | IGNCR | ISTRIP | IUCLC | IMAXBEL,
          0},
         {"no line editing, echo or signals",
          &termios::c_lflag,
