@@ -30,6 +30,9 @@ public:
             throw std::runtime_error("the pseudo-terminal did not queue the code");
     }
 
+    // A look at the line, as the window makes when the line may have rested.
+    void Look(std::chrono::steady_clock::time_point now) { reader_.ReceiveArrivedBytes(now); }
+
     // One reception tick on the line.
     PollResult Tick(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now())
     {
@@ -45,13 +48,16 @@ private:
 void BM_PollTick_CodeWaiting(benchmark::State& state)
 {
     ConnectedLine line;
-    // The clock is ours: each code comes a second after the last, on a quiet line, as the next
-    // card would. The tick reads it from the driver itself, so the figure includes the read.
+    // The clock is ours: each code comes a second after the last, on a line seen to rest
+    // meanwhile, as the next card would. The tick reads it from the driver itself, so the figure
+    // includes the read.
     auto now = std::chrono::steady_clock::now();
     for (auto _ : state) {
         state.PauseTiming();
+        now += std::chrono::milliseconds(500);
+        line.Look(now);
         line.SendCode();
-        now += std::chrono::seconds(1);
+        now += std::chrono::milliseconds(500);
         state.ResumeTiming();
         const PollResult result = line.Tick(now);
         benchmark::DoNotOptimize(result);

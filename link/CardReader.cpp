@@ -2,6 +2,8 @@
 
 #include "platform/SerialDeviceName.h"
 
+#include <algorithm>
+#include <span>
 #include <sys/stat.h>
 
 namespace {
@@ -20,7 +22,7 @@ constexpr LineSettings CardReaderLine{
 
 }  // namespace
 
-bool CardReader::OpenPort(PortOpenFailure* failure)
+bool CardReader::OpenPort(Clock::time_point now, PortOpenFailure* failure)
 {
     std::optional<SerialPort> port = SerialPort::Open(portName_, failure);
     if (!port)
@@ -36,8 +38,8 @@ bool CardReader::OpenPort(PortOpenFailure* failure)
     // queue sizes or event masks to set.
 
     port_ = std::move(*port);
-    // Forgets what a previous connection left behind.
-    reception_ = Reception{};
+    // Forgets what a previous connection left behind; the reader may be in the middle of sending.
+    reception_ = Reception(now);
     return true;
 }
 
@@ -45,6 +47,49 @@ void CardReader::ClosePort() noexcept { port_.Close(); }
 
 bool CardReader::PortPresent() const
 {
-    struct stat device{};
+    struct stat device { };
     return ::stat(SerialDevicePath(portName_).c_str(), &device) == 0;
+}
+
+Arrival CardReader::ReceiveArrivedBytes(Clock::time_point now)
+{
+    if (!IsOpen())
+        return Arrival::Nothing;
+    const std::optional<std::size_t> queued = port_.QueuedBytes();
+    if (!queued)
+        return Arrival::DeviceGone;
+    if (*queued == 0) {
+        reception_.TakeIn({}, now);
+        return Arrival::Nothing;
+    }
+
+    // All that was queued when we looked, and no more: bytes arriving meanwhile wait for the next
+    // look, so a flood never keeps us from returning.
+    for (std::size_t remaining = *queued; remaining > 0;) {
+        const SerialPort::Received got =
+            port_.Read(std::span(receiveBuffer_).first(std::min(remaining, receiveBuffer_.size())));
+        if (got.read == 0)
+            break;
+        reception_.TakeIn(std::span(receiveBuffer_).first(got.size), now, got.lineError);
+        remaining -= std::min(remaining, got.read);
+    }
+    return Arrival::Bytes;
+}
+
+PollResult CardReader::PollReceiver(Clock::time_point now)
+{
+    if (!IsOpen())
+        return {};
+    if (ReceiveArrivedBytes(now) == Arrival::DeviceGone)
+        return {.cardCode = std::nullopt, .deviceGone = true};
+    if (const auto code = reception_.TakeCode())
+        return {.cardCode = FormatCardCode(*code), .deviceGone = false};
+    return {};
+}
+
+std::optional<CardReader::Clock::time_point> CardReader::NextLookDue() const
+{
+    if (!IsOpen())
+        return std::nullopt;
+    return reception_.RestVisibleAt();
 }

@@ -36,9 +36,12 @@ public:
     // The open port's descriptor, for watching it for readability; -1 when not open.
     int NativeHandle() const noexcept { return port_.NativeHandle(); }
 
-    // Opens the named port with the reader's fixed line settings. True when the port was opened
-    // and configured; otherwise nothing changes and `failure`, when given, says why.
-    bool OpenPort(PortOpenFailure* failure = nullptr);
+    using Clock = Reception::Clock;
+
+    // Opens the named port with the reader's fixed line settings, at `now`. True when the port was
+    // opened and configured; otherwise nothing changes and `failure`, when given, says why.
+    bool OpenPort(Clock::time_point now, PortOpenFailure* failure = nullptr);
+    bool OpenPort(PortOpenFailure* failure = nullptr) { return OpenPort(Clock::now(), failure); }
 
     void ClosePort() noexcept;
 
@@ -46,34 +49,23 @@ public:
     // nothing.
     bool PortPresent() const;
 
-    // Takes in every byte waiting on the open port, noting `now` as the time it arrived: the first
-    // card code's worth of bytes after a quiet line are kept for the next tick, and the rest of a
-    // burst that a tick has cut is dropped. Called as soon as the port has something to read, so
-    // that arrival times are known to the moment; never waits.
-    Arrival ReceiveArrivedBytes(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    // One look at the open port at `now`: takes in every byte waiting there (see Reception for
+    // what becomes of them). Called as soon as the port has something to read, so that the moments
+    // bytes come are known as closely as can be, and when NextLookDue() says; never waits.
+    Arrival ReceiveArrivedBytes(Clock::time_point now = Clock::now());
 
-    // One reception tick: takes in what is waiting and, once a card code's worth of bytes has
-    // come, returns it as card-code text. When the line has not yet been quiet for QuietGap, the
-    // reader may still be sending whatever that code was part of (a repeat, a terminator, a
-    // flood): the rest of that burst is dropped as it comes, and the next code begins after the
-    // line has rested.
-    PollResult PollReceiver(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    // One reception tick: a look, then the card code, as text, once one has come whole.
+    PollResult PollReceiver(Clock::time_point now = Clock::now());
+
+    // When the port should next be looked at even if nothing arrives: the moment a look that finds
+    // nothing would show that the line has rested. Nothing while the port is closed or the line
+    // is known to be at rest, so an idle line costs no looks.
+    std::optional<Clock::time_point> NextLookDue() const;
 
 private:
-    // What has come of the code being received; a port that opens starts it afresh.
-    struct Reception {
-        std::array<std::uint8_t, CardCodeLength> code{};
-        // Bytes of `code` that have come so far.
-        std::size_t kept = 0;
-        // When bytes last came.
-        std::optional<std::chrono::steady_clock::time_point> lastArrival;
-        // A tick took a code while its burst went on.
-        bool droppingBurst = false;
-    };
-
     std::string portName_ = BuiltInPortName;
     SerialPort port_;
-    Reception reception_;
+    Reception reception_{Clock::time_point{}};
     // Bigger queues are read in pieces of this size.
-    std::array<std::byte, 2048> receiveBuffer_{};
+    std::array<std::uint8_t, 2048> receiveBuffer_{};
 };

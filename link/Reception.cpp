@@ -1,53 +1,70 @@
-// How the bytes the reader sends become card codes.
-
-#include "link/CardReader.h"
+#include "link/Reception.h"
 
 #include <algorithm>
-#include <span>
 
-using Clock = std::chrono::steady_clock;
-
-Arrival CardReader::ReceiveArrivedBytes(Clock::time_point now)
+void Reception::TakeIn(std::span<const std::uint8_t> bytes, Clock::time_point now, bool lineError)
 {
-    if (!IsOpen())
-        return Arrival::Nothing;
-    const std::optional<std::size_t> queued = port_.QueuedBytes();
-    if (!queued)
-        return Arrival::DeviceGone;
-    if (*queued == 0)
-        return Arrival::Nothing;
-
-    Reception& state = reception_;
-    if (!state.lastArrival || now - *state.lastArrival >= QuietGap)
-        state.droppingBurst = false;  // the line rested: these bytes begin something new
-    state.lastArrival = now;
-
-    // Only what was queued when we looked: bytes arriving meanwhile wait for the next look, so a
-    // flood never keeps us from returning.
-    for (std::size_t remaining = *queued; remaining > 0;) {
-        const std::size_t got =
-            port_.Read(std::span(receiveBuffer_).first(std::min(remaining, receiveBuffer_.size())));
-        if (got == 0)
-            break;
-        for (std::size_t i = 0; i < got && !state.droppingBurst && state.kept < CardCodeLength; ++i)
-            state.code[state.kept++] = std::to_integer<std::uint8_t>(receiveBuffer_[i]);
-        remaining -= got;
+    const bool restedSinceLastBytes = now - lastBytesAt_ >= QuietGap;
+    if (bytes.empty()) {
+        if (restedSinceLastBytes && !restSeen_) {
+            restSeen_ = true;
+            droppingBurst_ = false;
+            // Too short for a code: a glitch, a line break, a reader plugged in.
+            if (kept_ < CardCodeLength)
+                kept_ = 0;
+        }
+        return;
     }
-    return Arrival::Bytes;
+
+    restSeen_ = false;
+    lastBytesAt_ = now;
+    if (lineError) {
+        Drop();
+        return;
+    }
+    if (droppingBurst_)
+        return;
+    // A code waits for the tick; whatever follows it belongs to no code that can be shown.
+    if (kept_ == CardCodeLength) {
+        droppingBurst_ = true;
+        return;
+    }
+    // The line may have rested between the bytes kept and these while nobody looked.
+    if (kept_ > 0 && restedSinceLastBytes) {
+        Drop();
+        return;
+    }
+    // Nothing kept and no burst to drop: a rest was seen, and these bytes begin a code.
+    const std::size_t taken = std::min(bytes.size(), CardCodeLength - kept_);
+    std::ranges::copy(bytes.first(taken), code_.begin() + static_cast<std::ptrdiff_t>(kept_));
+    kept_ += taken;
+    if (taken < bytes.size())
+        droppingBurst_ = true;
 }
 
-PollResult CardReader::PollReceiver(Clock::time_point now)
+std::optional<std::array<std::uint8_t, CardCodeLength>> Reception::TakeCode()
 {
-    if (!IsOpen())
-        return {};
-    if (ReceiveArrivedBytes(now) == Arrival::DeviceGone)
-        return {.cardCode = std::nullopt, .deviceGone = true};
-    Reception& state = reception_;
-    if (state.kept < CardCodeLength)
-        return {};
+    if (kept_ < CardCodeLength)
+        return std::nullopt;
+    kept_ = 0;
+    // The burst the code came in may go on: a reader repeating it while the card lies there, a
+    // terminator, a flood.
+    if (!restSeen_)
+        droppingBurst_ = true;
+    return code_;
+}
 
-    state.kept = 0;
-    if (now - *state.lastArrival < QuietGap)
-        state.droppingBurst = true;
-    return {.cardCode = FormatCardCode(state.code), .deviceGone = false};
+std::optional<Reception::Clock::time_point> Reception::RestVisibleAt() const
+{
+    if (restSeen_)
+        return std::nullopt;
+    return lastBytesAt_ + QuietGap;
+}
+
+void Reception::Drop()
+{
+    // A code already whole was checked as it came; only one still coming is lost.
+    if (kept_ < CardCodeLength)
+        kept_ = 0;
+    droppingBurst_ = true;
 }
