@@ -9,6 +9,8 @@
 #include <QShowEvent>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <utility>
 
@@ -23,6 +25,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::MainWindow>()),
       pollTimer_(new QTimer(this)),
+      restLook_(new QTimer(this)),
       settingsFile_(SettingsFilePath()),
       settingsDialog_(new PortSettingsDialog(settingsFile_, this))
 {
@@ -39,6 +42,17 @@ MainWindow::MainWindow(QWidget* parent)
     pollTimer_->setObjectName(QStringLiteral("pollTimer"));
     pollTimer_->setInterval(100);
     connect(pollTimer_, &QTimer::timeout, this, &MainWindow::pollReader);
+    restLook_->setObjectName(QStringLiteral("restLook"));
+    restLook_->setSingleShot(true);
+    // A coarse timer may fire early, and a look before the rest is complete proves nothing.
+    restLook_->setTimerType(Qt::PreciseTimer);
+    connect(restLook_, &QTimer::timeout, this, [this] {
+        RunShowingErrors([this] {
+            // A device that has gone is let go by the next tick.
+            if (reader_.ReceiveArrivedBytes() != Arrival::DeviceGone)
+                lookForRest();
+        });
+    });
     connect(ui->connectButton, &QPushButton::clicked, this, &MainWindow::toggleConnection);
     connect(ui->connectAction, &QAction::triggered, this, &MainWindow::toggleConnection);
     connect(ui->settingsAction, &QAction::triggered, this, &MainWindow::openSettings);
@@ -107,15 +121,31 @@ void MainWindow::watchArrivals()
 {
     // Bytes are taken in as they reach the port, so that a tick knows whether the reader is still
     // sending; an idle line wakes nothing.
-    arrivals_ = std::make_unique<QSocketNotifier>(reader_.NativeHandle(), QSocketNotifier::Read);
+    arrivals_ = std::make_unique<QSocketNotifier>(reader_.NativeHandle(), QSocketNotifier::Read, this);
+    arrivals_->setObjectName(QStringLiteral("arrivalWatch"));
     connect(arrivals_.get(), &QSocketNotifier::activated, this, [this] {
         RunShowingErrors([this] {
             // A device that has gone stays readable for ever: the next tick lets it go, and
             // until then it must not wake us again and again.
             if (reader_.ReceiveArrivedBytes() != Arrival::Bytes)
                 arrivals_->setEnabled(false);
+            lookForRest();
         });
     });
+    // A reader may be sending as the port opens; the line counts as resting once a look has
+    // seen it rest.
+    lookForRest();
+}
+
+void MainWindow::lookForRest()
+{
+    const std::optional<CardReader::Clock::time_point> due = reader_.NextLookDue();
+    if (!due) {
+        restLook_->stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - CardReader::Clock::now());
+    restLook_->start(std::max(wait, std::chrono::milliseconds::zero()));
 }
 
 void MainWindow::disconnectReader()
@@ -123,6 +153,7 @@ void MainWindow::disconnectReader()
     setConnectCaption(QStringLiteral("Połącz"));
     ui->settingsAction->setEnabled(true);
     arrivals_.reset();  // before the descriptor it watches is closed
+    restLook_->stop();
     reader_.ClosePort();
     showStatus(QStringLiteral("Rozłączono"));
 }
@@ -153,6 +184,7 @@ void MainWindow::pollReader()
             ui->cardCodeEdit->setText(QString::fromStdString(*poll.cardCode));
         if (arrivals_)
             arrivals_->setEnabled(true);
+        lookForRest();
         // A vanished device is let go at once, so that its name is free when it comes back.
         if (poll.deviceGone) {
             disconnectReader();

@@ -39,6 +39,7 @@ private:
     void connectReader();
     void showConnected();
     void watchArrivals();
+    void lookForRest();
     void disconnectReader();
     void reconnectIfReaderIsBack();
     void setConnectCaption(const QString& caption);
@@ -47,6 +48,9 @@ private:
 
     const std::unique_ptr<Ui::MainWindow> ui;
     QTimer* const pollTimer_;
+    // A look at the port when the reader may have stopped sending, to see the line rest; runs only
+    // while bytes are coming.
+    QTimer* const restLook_;
 
     // Set when the reader vanished while connected: the ticks then watch for its name to come
     // back, until the user takes over (Połącz/Rozłącz or Ustawienia).

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -75,6 +76,13 @@ protected:
     {
         return {Widget<QPushButton>("connectButton")->text(), Widget<QAction>("connectAction")->text(), Widget<QAction>("settingsAction")->isEnabled(),
                 Widget<PanelStatusBar>("statusBar")->PanelText(1)};
+    }
+
+    // Connected, the window takes nothing for a code until it has seen the reader's line rest: a
+    // reader may be in the middle of sending as the port opens.
+    void SeeTheLineRest() const
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Widget<QTimer>("restLook")->isActive(); }, 1000));
     }
 
     bool CodeShows(const QString& code)
@@ -194,6 +202,7 @@ TEST_F(MainWindowTest, ConnectsShowsCodesAndDisconnects)
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
     EXPECT_TRUE(Widget<QTimer>("pollTimer")->isActive());
 
+    SeeTheLineRest();
     reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
     EXPECT_TRUE(CodeShows("04 A1 3C 7F 22 "));
 
@@ -206,6 +215,7 @@ TEST_F(MainWindowTest, ConnectsShowsCodesAndDisconnects)
     // The second connect works like the first, from the menu this time.
     Widget<QAction>("connectAction")->trigger();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
+    SeeTheLineRest();
     reader.Send({0x80, 0x00, 0xFF, 0x10, 0x01});
     EXPECT_TRUE(CodeShows("80 00 FF 10 01 "));
 }
@@ -219,6 +229,7 @@ TEST_F(MainWindowTest, ACardRightAfterATickOnAQuietLineShowsWhole)
     Reader().SetPortName(reader.DevicePath());
     Toggle();
     Widget<QTimer>("pollTimer")->stop();  // the ticks are the test's
+    SeeTheLineRest();
 
     reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
     QTest::qWait(100);
@@ -232,6 +243,30 @@ TEST_F(MainWindowTest, ACardRightAfterATickOnAQuietLineShowsWhole)
             return Widget<QLineEdit>("cardCodeEdit")->text() == "70 61 62 63 64 ";
         },
         1000));
+}
+
+TEST_F(MainWindowTest, TheArrivalWatchIsBackAfterALookThatFoundNothing)
+{
+    // A tick can read the bytes that made the port readable before the watch gets to them; the
+    // watch then finds nothing and rests, and the next tick must wake it again, or bytes would be
+    // seen only at ticks, long after they came.
+    PseudoTerminal reader;
+    Reader().SetPortName(reader.DevicePath());
+    Toggle();
+    Widget<QTimer>("pollTimer")->stop();  // the ticks are the test's
+    SeeTheLineRest();
+    auto* const watch = Widget<QSocketNotifier>("arrivalWatch");
+    ASSERT_TRUE(watch->isEnabled());
+
+    reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    ASSERT_TRUE(reader.WaitUntilQueued(5));
+    window->pollReader();
+    QEvent readable(QEvent::SockAct);
+    QCoreApplication::sendEvent(watch, &readable);
+    EXPECT_FALSE(watch->isEnabled()) << "a look that finds nothing stops the watch";
+
+    window->pollReader();
+    EXPECT_TRUE(watch->isEnabled());
 }
 
 TEST_F(MainWindowTest, LetsGoOfAReaderThatDisappearsAndConnectsWhenItIsBack)
@@ -250,6 +285,7 @@ TEST_F(MainWindowTest, LetsGoOfAReaderThatDisappearsAndConnectsWhenItIsBack)
     Reader().SetPortName(pluggedBackIn.DevicePath());
     Toggle();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
+    SeeTheLineRest();
     pluggedBackIn.Send({1, 2, 3, 4, 5});
     EXPECT_TRUE(CodeShows("01 02 03 04 05 "));
 }
@@ -295,6 +331,7 @@ TEST_F(MainWindowTest, ConnectsByItselfWhenAVanishedReaderComesBack)
     for (int tick = 0; tick < 10 && !Reader().IsOpen(); ++tick)
         window->pollReader();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
+    SeeTheLineRest();
     second.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
     EXPECT_TRUE(CodeShows("04 A1 3C 7F 22 "));
 }
