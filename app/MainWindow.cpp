@@ -1,7 +1,6 @@
 #include "app/MainWindow.h"
 
 #include "settings/PortSettingsDialog.h"
-#include "settings/Settings.h"
 #include "ui_MainWindow.h"
 #include "widgets/ShowingErrors.h"
 #include "widgets/WindowLook.h"
@@ -19,15 +18,16 @@ namespace {
 constexpr int PortPanel = 0;
 constexpr int StatusPanel = 1;
 
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent)
+MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, QWidget* parent)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::MainWindow>()),
-      pollTimer_(new QTimer(this)),
-      restLook_(new QTimer(this)),
-      settingsFile_(SettingsFilePath()),
-      settingsDialog_(new PortSettingsDialog(settingsFile_, this))
+      desk_(std::move(settingsFile), ports, std::cerr),
+      wakeTimer_(new QTimer(this)),
+      settingsDialog_(new PortSettingsDialog([this](const std::string& port) { desk_.ChoosePort(port); }, this))
 {
     ui->setupUi(this);
 
@@ -39,43 +39,21 @@ MainWindow::MainWindow(QWidget* parent)
                  ui->mainMenu->sizeHint().height() + ui->contentArea->maximumHeight()
                      + ui->statusBar->maximumHeight());
 
-    pollTimer_->setObjectName(QStringLiteral("pollTimer"));
-    pollTimer_->setInterval(100);
-    connect(pollTimer_, &QTimer::timeout, this, &MainWindow::pollReader);
-    restLook_->setObjectName(QStringLiteral("restLook"));
-    restLook_->setSingleShot(true);
-    // A coarse timer may fire early, and a look before the rest is complete proves nothing.
-    restLook_->setTimerType(Qt::PreciseTimer);
-    connect(restLook_, &QTimer::timeout, this, [this] {
-        RunShowingErrors([this] {
-            // A device that has gone is let go by the next tick.
-            if (reader_.ReceiveArrivedBytes() != Arrival::DeviceGone)
-                lookForRest();
-        });
-    });
+    wakeTimer_->setObjectName(QStringLiteral("wakeTimer"));
+    wakeTimer_->setSingleShot(true);
+    // A coarse timer may fire early; the desk would then only ask again.
+    wakeTimer_->setTimerType(Qt::PreciseTimer);
+    connect(wakeTimer_, &QTimer::timeout, this, &MainWindow::wake);
     connect(ui->connectButton, &QPushButton::clicked, this, &MainWindow::toggleConnection);
     connect(ui->connectAction, &QAction::triggered, this, &MainWindow::toggleConnection);
     connect(ui->settingsAction, &QAction::triggered, this, &MainWindow::openSettings);
     connect(ui->quitAction, &QAction::triggered, this, &MainWindow::close);
 
-    loadSettings();
+    showDesk();
 }
 
 // Out of line, where Ui::MainWindow is complete.
 MainWindow::~MainWindow() = default;
-
-void MainWindow::loadSettings()
-{
-    LoadedSettings loaded = LoadSettings(settingsFile_, reader_.PortName());
-    reader_.SetPortName(std::move(loaded.portName));
-    ui->statusBar->SetPanelText(PortPanel, portNameText());
-    // The window stays as without a file; the reason is there for whoever looks for it.
-    if (!loaded.unreadable.empty()) {
-        std::cerr << "vorlin-desktop: " << loaded.unreadable << std::endl;
-        ui->statusBar->SetPanelToolTip(PortPanel,
-                                       portNameText() + u'\n' + QString::fromStdString(loaded.unreadable));
-    }
-}
 
 void MainWindow::showEvent(QShowEvent* event)
 {
@@ -86,132 +64,76 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::toggleConnection()
 {
-    RunShowingErrors([this] {
-        awaitingReader_ = false;
-        if (reader_.IsOpen())
-            disconnectReader();
-        else
-            connectReader();
-    });
-}
-
-void MainWindow::connectReader()
-{
-    PortOpenFailure failure;
-    if (!reader_.OpenPort(&failure)) {
-        // The status text stays short; the reason waits in its tooltip, and in the log of
-        // whoever started the program, for someone who looks for it.
-        showStatus(QStringLiteral("Nie można otworzyć portu !"), QString::fromStdString(failure.reason));
-        std::cerr << "vorlin-desktop: " << failure.reason << '\n';
-        return;
-    }
-    showConnected();
-}
-
-void MainWindow::showConnected()
-{
-    setConnectCaption(QStringLiteral("Rozłącz"));
-    ui->settingsAction->setEnabled(false);
-    pollTimer_->start();
-    watchArrivals();
-    showStatus(QStringLiteral("Połączono"));
-}
-
-void MainWindow::watchArrivals()
-{
-    // Bytes are taken in as they reach the port, so that a tick knows whether the reader is still
-    // sending; an idle line wakes nothing.
-    arrivals_ = std::make_unique<QSocketNotifier>(reader_.NativeHandle(), QSocketNotifier::Read, this);
-    arrivals_->setObjectName(QStringLiteral("arrivalWatch"));
-    connect(arrivals_.get(), &QSocketNotifier::activated, this, [this] {
-        RunShowingErrors([this] {
-            // A device that has gone stays readable for ever: the next tick lets it go, and
-            // until then it must not wake us again and again.
-            if (reader_.ReceiveArrivedBytes() != Arrival::Bytes)
-                arrivals_->setEnabled(false);
-            lookForRest();
-        });
-    });
-    // A reader may be sending as the port opens; the line counts as resting once a look has
-    // seen it rest.
-    lookForRest();
-}
-
-void MainWindow::lookForRest()
-{
-    const std::optional<CardReader::Clock::time_point> due = reader_.NextLookDue();
-    if (!due) {
-        restLook_->stop();
-        return;
-    }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - CardReader::Clock::now());
-    restLook_->start(std::max(wait, std::chrono::milliseconds::zero()));
-}
-
-void MainWindow::disconnectReader()
-{
-    setConnectCaption(QStringLiteral("Połącz"));
-    ui->settingsAction->setEnabled(true);
-    arrivals_.reset();  // before the descriptor it watches is closed
-    restLook_->stop();
-    reader_.ClosePort();
-    showStatus(QStringLiteral("Rozłączono"));
-}
-
-void MainWindow::showStatus(const QString& status, const QString& reason)
-{
-    ui->statusBar->SetPanelText(StatusPanel, status);
-    ui->statusBar->SetPanelToolTip(StatusPanel, reason);
-}
-
-QString MainWindow::portNameText() const { return QString::fromStdString(reader_.PortName()); }
-
-void MainWindow::setConnectCaption(const QString& caption)
-{
-    ui->connectButton->setText(caption);
-    ui->connectAction->setText(caption);
-}
-
-void MainWindow::pollReader()
-{
-    RunShowingErrors([this] {
-        if (awaitingReader_) {
-            reconnectIfReaderIsBack();
-            return;
-        }
-        const PollResult poll = reader_.PollReceiver();
-        if (poll.cardCode)
-            ui->cardCodeEdit->setText(QString::fromStdString(*poll.cardCode));
-        if (arrivals_)
-            arrivals_->setEnabled(true);
-        lookForRest();
-        // A vanished device is let go at once, so that its name is free when it comes back.
-        if (poll.deviceGone) {
-            disconnectReader();
-            awaitingReader_ = true;
-            ticksAwaiting_ = 0;
-        }
-    });
-}
-
-void MainWindow::reconnectIfReaderIsBack()
-{
-    // Once a second is soon enough for a reader being plugged back in, and a name that is not
-    // there yet costs one stat(). An open that still fails (udev not done with the device's
-    // permissions yet) is tried again quietly: the user did not ask for it.
-    if (++ticksAwaiting_ % 10 != 0 || !reader_.PortPresent())
-        return;
-    if (reader_.OpenPort()) {
-        awaitingReader_ = false;
-        showConnected();
-    }
+    RunShowingErrors([this] { desk_.ToggleConnection(Desk::Clock::now()); });
+    showDesk();
 }
 
 void MainWindow::openSettings()
 {
     RunShowingErrors([this] {
-        awaitingReader_ = false;
-        reader_.SetPortName(settingsDialog_->choosePort(reader_.PortName()));
-        ui->statusBar->SetPanelText(PortPanel, portNameText());
+        desk_.OpeningSettings();
+        settingsDialog_->choosePort(desk_.PortName());
     });
+    showDesk();
+}
+
+void MainWindow::portReadable()
+{
+    RunShowingErrors([this] { desk_.PortReadable(Desk::Clock::now()); });
+    showDesk();
+}
+
+void MainWindow::wake()
+{
+    RunShowingErrors([this] { desk_.Wake(Desk::Clock::now()); });
+    showDesk();
+}
+
+void MainWindow::showDesk()
+{
+    const DeskView& view = desk_.View();
+    ui->connectButton->setText(Text(view.connectCaption));
+    ui->connectAction->setText(Text(view.connectMenuCaption));
+    ui->settingsAction->setEnabled(view.settingsEnabled);
+    ui->statusBar->SetPanelText(PortPanel, Text(view.portName));
+    ui->statusBar->SetPanelToolTip(PortPanel, view.portNote.empty()
+                                                  ? Text(view.portName)
+                                                  : Text(view.portName) + u'\n' + Text(view.portNote));
+    ui->statusBar->SetPanelText(StatusPanel, Text(view.status));
+    ui->statusBar->SetPanelToolTip(StatusPanel, Text(view.statusReason));
+    // Only a new code changes the field, so that whoever watches it sees each code once.
+    if (ui->cardCodeEdit->text() != Text(view.cardCode))
+        ui->cardCodeEdit->setText(Text(view.cardCode));
+    watchPort();
+    armWakeTimer();
+}
+
+void MainWindow::watchPort()
+{
+    const DeskView& view = desk_.View();
+    // Gone before the next pass of the event loop could look at a descriptor the desk has closed.
+    if (!desk_.Connected() || watchedConnection_ != view.connection) {
+        arrivals_.reset();
+        watchedConnection_ = 0;
+    }
+    if (!desk_.Connected())
+        return;
+    if (!arrivals_) {
+        arrivals_ = std::make_unique<QSocketNotifier>(desk_.PortHandle(), QSocketNotifier::Read, this);
+        arrivals_->setObjectName(QStringLiteral("arrivalWatch"));
+        connect(arrivals_.get(), &QSocketNotifier::activated, this, &MainWindow::portReadable);
+        watchedConnection_ = view.connection;
+    }
+    arrivals_->setEnabled(view.watchPort);
+}
+
+void MainWindow::armWakeTimer()
+{
+    const std::optional<Desk::Clock::time_point> next = desk_.NextWake();
+    if (!next) {
+        wakeTimer_->stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Desk::Clock::now());
+    wakeTimer_->start(std::max(wait, std::chrono::milliseconds::zero()));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/CardReader.h"
+#include "desk/Desk.h"
 
 #include <QMainWindow>
 #include <filesystem>
@@ -14,54 +14,41 @@ namespace Ui {
 class MainWindow;
 }
 
-// The main window: the card-code field, the connect/disconnect command, the menu and the status bar.
+// The main window: draws what the desk says (the card-code field, the connect/disconnect command,
+// the menu and the status bar), hands it the user's commands and the port's readability, and
+// wakes it when it asks to be.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // `settingsFile` is where the port is remembered, worked out at start-up; `ports` are where the
+    // reader is looked for and must outlive the window.
+    explicit MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports = CardReader::SystemPorts(),
+                        QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The reader this window shows; its port name is the one in the status bar.
-    CardReader& reader() { return reader_; }
-
-public slots:
-    // One reception tick, every 100 ms once the first connect has started the poll timer.
-    void pollReader();
+    // What this window shows.
+    const Desk& desk() const { return desk_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void loadSettings();
     void toggleConnection();
     void openSettings();
-    void connectReader();
-    void showConnected();
-    void watchArrivals();
-    void lookForRest();
-    void disconnectReader();
-    void reconnectIfReaderIsBack();
-    void setConnectCaption(const QString& caption);
-    void showStatus(const QString& status, const QString& reason = {});
-    QString portNameText() const;
+    void portReadable();
+    void wake();
+    void showDesk();
+    void watchPort();
+    void armWakeTimer();
 
     const std::unique_ptr<Ui::MainWindow> ui;
-    QTimer* const pollTimer_;
-    // A look at the port when the reader may have stopped sending, to see the line rest; runs only
-    // while bytes are coming.
-    QTimer* const restLook_;
-
-    // Set when the reader vanished while connected: the ticks then watch for its name to come
-    // back, until the user takes over (Połącz/Rozłącz or Ustawienia).
-    bool awaitingReader_ = false;
-    int ticksAwaiting_ = 0;
-
-    const std::filesystem::path settingsFile_;
-    CardReader reader_;
+    Desk desk_;
+    // Wakes the desk when it asks to be; idle while nothing is awaited.
+    QTimer* const wakeTimer_;
+    // Watches the open port for bytes; made for each connection, gone while disconnected.
+    std::unique_ptr<QSocketNotifier> arrivals_;
+    int watchedConnection_ = 0;
     // "Ustawienia": hidden until then; a child of the window.
     PortSettingsDialog* const settingsDialog_;
-
-    // Watches the open port for bytes, from a connect to the next disconnect.
-    std::unique_ptr<QSocketNotifier> arrivals_;
 };

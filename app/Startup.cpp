@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/DesktopLook.h"
 #include "app/MainWindow.h"
+#include "desk/Settings.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/StopSignalWatcher.h"
 
@@ -25,7 +26,8 @@ int RunVorlinDesktop(int& argc, char** argv)
         QApplication::setCursorFlashTime(0);
         // The window lets go of the port (TIOCNXCL) as it goes, at the end of this block, rather
         // than leaving it locked for the next start.
-        const auto mainWindow = std::make_unique<MainWindow>();
+        // The settings file's path is settled now, once: see SettingsFilePath().
+        const auto mainWindow = std::make_unique<MainWindow>(SettingsFilePath());
         mainWindow->show();
         // A logout or a shutdown sends SIGTERM. Leaving through Koniec's path ends the program
         // normally.

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "link/CardCode.h"
+#include "link/ReaderPorts.h"
 #include "link/Reception.h"
 #include "platform/PortOpenFailure.h"
-#include "platform/SerialPort.h"
+#include "platform/Result.h"
 
 #include <array>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,12 +19,18 @@
 // program that ends while connected lets go of the port on its way out.
 class CardReader {
 public:
+    using Clock = Reception::Clock;
+
     // The port the reader is on until told otherwise.
     static constexpr const char* BuiltInPortName = "COM4";
 
-    CardReader() = default;
+    // The reader is looked for among `ports`, which must outlive it.
+    explicit CardReader(ReaderPorts& ports = SystemPorts()) : ports_(ports) {}
     CardReader(const CardReader&) = delete;
     CardReader& operator=(const CardReader&) = delete;
+
+    // The system's own serial ports, for readers that are not told otherwise.
+    static ReaderPorts& SystemPorts();
 
     // The name of the serial port to open (see SerialDevicePath); a new name is used by the next
     // open.
@@ -31,23 +38,19 @@ public:
     void SetPortName(std::string name) { portName_ = std::move(name); }
 
     // True exactly while the port is open.
-    bool IsOpen() const noexcept { return port_.IsOpen(); }
+    bool IsOpen() const noexcept { return port_ != nullptr; }
 
-    // The open port's descriptor, for watching it for readability; -1 when not open.
-    int NativeHandle() const noexcept { return port_.NativeHandle(); }
+    // The open port, for watching it for readability.
+    SerialPort::Handle NativeHandle() const noexcept { return port_->NativeHandle(); }
 
-    using Clock = Reception::Clock;
+    // Opens the named port with the reader's line at `now`; when it cannot, nothing changes and
+    // the failure says why.
+    Result<void, PortOpenFailure> OpenPort(Clock::time_point now = Clock::now());
 
-    // Opens the named port with the reader's fixed line settings, at `now`. True when the port was
-    // opened and configured; otherwise nothing changes and `failure`, when given, says why.
-    bool OpenPort(Clock::time_point now, PortOpenFailure* failure = nullptr);
-    bool OpenPort(PortOpenFailure* failure = nullptr) { return OpenPort(Clock::now(), failure); }
+    void ClosePort() noexcept { port_.reset(); }
 
-    void ClosePort() noexcept;
-
-    // True when the port name names something that exists at this moment; a cheap look that opens
-    // nothing.
-    bool PortPresent() const;
+    // What identifies the device the port name leads to at this moment, if anything does.
+    std::optional<SerialDeviceIdentity> IdentifyDevice() const { return ports_.Identify(portName_); }
 
     // One look at the open port at `now`: takes in every byte waiting there (see Reception for
     // what becomes of them). Called as soon as the port has something to read, so that the moments
@@ -57,14 +60,18 @@ public:
     // One reception tick: a look, then the card code, as text, once one has come whole.
     PollResult PollReceiver(Clock::time_point now = Clock::now());
 
+    // A whole code has come and waits for the tick.
+    bool CodeWaiting() const noexcept { return IsOpen() && reception_.CodeWaiting(); }
+
     // When the port should next be looked at even if nothing arrives: the moment a look that finds
     // nothing would show that the line has rested. Nothing while the port is closed or the line
     // is known to be at rest, so an idle line costs no looks.
     std::optional<Clock::time_point> NextLookDue() const;
 
 private:
+    ReaderPorts& ports_;
     std::string portName_ = BuiltInPortName;
-    SerialPort port_;
+    std::unique_ptr<ReaderPort> port_;
     Reception reception_{Clock::time_point{}};
     // Bigger queues are read in pieces of this size.
     std::array<std::uint8_t, 2048> receiveBuffer_{};

@@ -68,6 +68,9 @@ public:
     // handed out once.
     std::optional<std::array<std::uint8_t, CardCodeLength>> TakeCode();
 
+    // A whole code has come, and waits for TakeCode().
+    bool CodeWaiting() const noexcept { return kept_ == CardCodeLength; }
+
     // When a look that finds nothing would see the line at rest: QuietGap after the last bytes
     // (or the open). Nothing when the rest has been seen and no byte has come since, so an idle
     // line needs no looks.

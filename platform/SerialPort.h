@@ -29,6 +29,9 @@ struct LineSettings {
 
 class SerialPort {
 public:
+    // What a window watches for readability: the file descriptor.
+    using Handle = int;
+
     SerialPort() = default;  // not open
     ~SerialPort();
     SerialPort(SerialPort&&) noexcept = default;
@@ -47,7 +50,7 @@ public:
     bool IsOpen() const noexcept { return fd_.Valid(); }
 
     // The descriptor, for watching it for readability; -1 when not open. It stays ours.
-    int NativeHandle() const noexcept { return fd_.Get(); }
+    Handle NativeHandle() const noexcept { return fd_.Get(); }
 
     // Applies the line settings as a raw, binary line that marks line errors (see Read); every
     // termios field that the settings do not speak of keeps the value the driver reported. False

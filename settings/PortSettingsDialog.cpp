@@ -1,7 +1,6 @@
 #include "settings/PortSettingsDialog.h"
 
 #include "platform/SerialPortList.h"
-#include "settings/Settings.h"
 #include "ui_PortSettingsDialog.h"
 #include "widgets/ShowingErrors.h"
 #include "widgets/WindowLook.h"
@@ -13,8 +12,8 @@
 #include <algorithm>
 #include <utility>
 
-PortSettingsDialog::PortSettingsDialog(std::filesystem::path settingsFile, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::PortSettingsDialog>()), settingsFile_(std::move(settingsFile))
+PortSettingsDialog::PortSettingsDialog(TakePort takePort, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::PortSettingsDialog>()), takePort_(std::move(takePort))
 {
     ui->setupUi(this);
     setFont(WithGenericFallback(font(), QFont::SansSerif));
@@ -32,12 +31,11 @@ PortSettingsDialog::PortSettingsDialog(std::filesystem::path settingsFile, QWidg
 // Out of line, where Ui::PortSettingsDialog is complete.
 PortSettingsDialog::~PortSettingsDialog() = default;
 
-std::string PortSettingsDialog::choosePort(std::string portName)
+void PortSettingsDialog::choosePort(std::string portName)
 {
     portName_ = std::move(portName);
     CentreOnScreen(*this);
     exec();
-    return portName_;
 }
 
 void PortSettingsDialog::listPortsFrom(std::filesystem::path ttyClassFolder, std::filesystem::path byIdFolder)
@@ -102,8 +100,7 @@ void PortSettingsDialog::confirm()
     RunShowingErrors([this] {
         // In use from now on, also when it cannot be remembered: the error says so, and the
         // dialog stays open for another try or Anuluj.
-        portName_ = ui->portCombo->currentText().toStdString();
-        SaveSettings(settingsFile_, portName_);
+        takePort_(ui->portCombo->currentText().toStdString());
         accept();
     });
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,19 +11,20 @@ class PortSettingsDialog;
 }
 
 // The "Konfiguracja" dialog: picks the serial port from those the system has registered, or takes
-// a typed name, and remembers it.
+// a typed name, and hands it on.
 class PortSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // `settingsFile` is where "OK" remembers the port: the path worked out at start-up.
-    explicit PortSettingsDialog(std::filesystem::path settingsFile, QWidget* parent = nullptr);
+    // "OK" hands the port to `takePort`, which puts it in use and remembers it; when that throws,
+    // the error box shows why and the dialog stays open.
+    using TakePort = std::function<void(const std::string& portName)>;
+    explicit PortSettingsDialog(TakePort takePort, QWidget* parent = nullptr);
     ~PortSettingsDialog() override;
 
     // Shows the dialog in the middle of the screen, offering `portName` as the port, and returns
-    // when it is closed with the port name now in use: the one "OK" took, even when it could not be
-    // saved, or else `portName`.
-    std::string choosePort(std::string portName);
+    // when it is closed.
+    void choosePort(std::string portName);
 
     // Where the system's serial ports and their lasting udev names are listed; tests point these at
     // a tree of their own.
@@ -40,7 +42,7 @@ private:
     void cancel();
 
     const std::unique_ptr<Ui::PortSettingsDialog> ui;
-    const std::filesystem::path settingsFile_;
+    const TakePort takePort_;
     std::string portName_;
     std::filesystem::path ttyClassFolder_ = "/sys/class/tty";
     std::filesystem::path byIdFolder_ = "/dev/serial/by-id";

@@ -2,7 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "settings/PortSettingsDialog.h"
-#include "settings/Settings.h"
+#include "desk/Settings.h"
 #include "support/FakeSerialTree.h"
 #include "support/Files.h"
 #include "support/QtPrinting.h"

@@ -2,7 +2,7 @@
 
 #include "link/CardReader.h"
 #include "platform/ExecutablePath.h"
-#include "settings/Settings.h"
+#include "desk/Settings.h"
 #include "support/Files.h"
 
 #include <filesystem>

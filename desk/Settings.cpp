@@ -1,4 +1,4 @@
-#include "settings/Settings.h"
+#include "desk/Settings.h"
 
 #include "platform/ExecutablePath.h"
 #include "platform/ProfileFile.h"

@@ -1,0 +1,198 @@
+#include "desk/Desk.h"
+
+#include "desk/Settings.h"
+
+#include <iostream>
+#include <utility>
+
+namespace {
+
+// The window's texts in each state.
+constexpr const char* ConnectCaption = "Połącz";
+// The menu item's first caption marks its accelerator; once it has taken the button's texts it
+// keeps them.
+constexpr const char* FirstConnectMenuCaption = "P&ołącz";
+constexpr const char* DisconnectCaption = "Rozłącz";
+constexpr const char* ConnectedStatus = "Połączono";
+constexpr const char* DisconnectedStatus = "Rozłączono";
+constexpr const char* CannotOpenStatus = "Nie można otworzyć portu !";
+constexpr const char* NoCodeYet = "00 00 00 00 00";
+
+}  // namespace
+
+Desk::Desk(std::filesystem::path settingsFile, ReaderPorts& ports, std::ostream& log)
+    : settingsFile_(std::move(settingsFile)), log_(log), reader_(ports)
+{
+    view_.connectCaption = ConnectCaption;
+    view_.connectMenuCaption = FirstConnectMenuCaption;
+    view_.cardCode = NoCodeYet;
+    LoadSettings();
+}
+
+Desk::Desk(std::filesystem::path settingsFile) : Desk(std::move(settingsFile), CardReader::SystemPorts(), std::cerr) {}
+
+void Desk::LoadSettings()
+{
+    LoadedSettings loaded = ::LoadSettings(settingsFile_, reader_.PortName());
+    reader_.SetPortName(std::move(loaded.portName));
+    view_.portName = reader_.PortName();
+    // The desk works as without a file; the reason is there for whoever looks for it.
+    view_.portNote = std::move(loaded.unreadable);
+    if (!view_.portNote.empty())
+        log_ << "vorlin-desktop: " << view_.portNote << std::endl;
+}
+
+std::optional<Desk::Clock::time_point> Desk::NextWake() const
+{
+    if (awaitingReader_)
+        return nextLookForReader_;
+    if (!reader_.IsOpen())
+        return std::nullopt;
+    std::optional<Clock::time_point> next = reader_.NextLookDue();
+    for (const std::optional<Clock::time_point>& due : {tickDue_, watchResumes_}) {
+        if (due && (!next || *due < *next))
+            next = due;
+    }
+    return next;
+}
+
+void Desk::ToggleConnection(Clock::time_point now)
+{
+    awaitingReader_ = false;
+    if (reader_.IsOpen())
+        Disconnect();
+    else
+        Connect(now);
+}
+
+void Desk::ChoosePort(std::string portName)
+{
+    reader_.SetPortName(std::move(portName));
+    view_.portName = reader_.PortName();
+    SaveSettings(settingsFile_, reader_.PortName());
+}
+
+void Desk::Connect(Clock::time_point now)
+{
+    const Result<void, PortOpenFailure> opened = reader_.OpenPort(now);
+    if (!opened) {
+        // The status stays short; the reason waits in its tooltip, and in the log of whoever
+        // started the program, for someone who looks for it.
+        ShowStatus(CannotOpenStatus, opened.Error().reason);
+        log_ << "vorlin-desktop: " << opened.Error().reason << std::endl;
+        return;
+    }
+    connectedDevice_ = reader_.IdentifyDevice();
+    ShowConnected(now);
+}
+
+void Desk::ShowConnected(Clock::time_point now)
+{
+    view_.connectCaption = view_.connectMenuCaption = DisconnectCaption;
+    view_.settingsEnabled = false;
+    // Bytes are taken in as they reach the port, so that a tick knows whether the reader is still
+    // sending; an idle line wakes nothing.
+    view_.watchPort = true;
+    ++view_.connection;
+    ticksFrom_ = now;
+    tickDue_.reset();
+    watchResumes_.reset();
+    ShowStatus(ConnectedStatus);
+}
+
+void Desk::Disconnect()
+{
+    view_.connectCaption = view_.connectMenuCaption = ConnectCaption;
+    view_.settingsEnabled = true;
+    view_.watchPort = false;
+    reader_.ClosePort();
+    tickDue_.reset();
+    watchResumes_.reset();
+    // The field keeps the last code shown.
+    ShowStatus(DisconnectedStatus);
+}
+
+void Desk::PortReadable(Clock::time_point now)
+{
+    // Readable, yet nothing there: a look took the bytes first. A port that stays so must not
+    // wake us again and again; the watch rests until the next tick.
+    if (Look(now) == Arrival::Nothing) {
+        view_.watchPort = false;
+        watchResumes_ = NextTickAt(now + Clock::duration(1));
+    }
+}
+
+void Desk::Wake(Clock::time_point now)
+{
+    if (awaitingReader_) {
+        if (now >= nextLookForReader_)
+            LookForVanishedReader(now);
+        return;
+    }
+    if (!reader_.IsOpen())
+        return;
+    if (watchResumes_ && now >= *watchResumes_) {
+        watchResumes_.reset();
+        view_.watchPort = true;
+    }
+    if (tickDue_ && now >= *tickDue_)
+        Tick(now);
+    else
+        Look(now);
+}
+
+Arrival Desk::Look(Clock::time_point now)
+{
+    const Arrival arrival = reader_.ReceiveArrivedBytes(now);
+    if (arrival == Arrival::DeviceGone)
+        LetGoOfVanishedReader(now);
+    else if (reader_.CodeWaiting() && !tickDue_)
+        tickDue_ = NextTickAt(now);
+    return arrival;
+}
+
+void Desk::Tick(Clock::time_point now)
+{
+    tickDue_.reset();
+    const PollResult poll = reader_.PollReceiver(now);
+    if (poll.cardCode)
+        view_.cardCode = *poll.cardCode;
+    if (poll.deviceGone)
+        LetGoOfVanishedReader(now);
+}
+
+void Desk::LetGoOfVanishedReader(Clock::time_point now)
+{
+    // At once, so that its name is free when it comes back; only a device that can be told from
+    // others is waited for.
+    Disconnect();
+    awaitingReader_ = connectedDevice_.has_value();
+    nextLookForReader_ = now + ReaderWatchInterval;
+}
+
+void Desk::LookForVanishedReader(Clock::time_point now)
+{
+    // Once a second is soon enough for a reader being plugged back in. Whatever the name leads to
+    // is opened only when it is the device that vanished: a freed name goes to the next adapter
+    // plugged in, or the next pseudo-terminal opened, and opening it would set up someone else's
+    // line and show what they type as card codes. An open that still fails (udev not done with the
+    // device's permissions yet) is tried again quietly: the user did not ask for it.
+    nextLookForReader_ = now + ReaderWatchInterval;
+    if (reader_.IdentifyDevice() != connectedDevice_ || !reader_.OpenPort(now))
+        return;
+    awaitingReader_ = false;
+    ShowConnected(now);
+}
+
+void Desk::ShowStatus(std::string status, std::string reason)
+{
+    view_.status = std::move(status);
+    view_.statusReason = std::move(reason);
+}
+
+Desk::Clock::time_point Desk::NextTickAt(Clock::time_point now) const
+{
+    const auto sinceConnect = now - ticksFrom_;
+    const auto ticks = (sinceConnect + PollInterval - Clock::duration(1)) / PollInterval;
+    return ticksFrom_ + PollInterval * ticks;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// The reception desk's program, without a window: what the user commands, what the reader sends
+// and the passing of time go in; what the window should show comes out. A window (Qt on Linux,
+// Win32 on Windows) only draws View(), forwards the user's commands and the port's readability,
+// and calls Wake() at NextWake().
+
+#include "link/CardReader.h"
+#include "platform/SerialDeviceIdentity.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+// What the main window shows.
+struct DeskView {
+    std::string connectCaption;      // the connect button
+    std::string connectMenuCaption;  // its menu item: with its accelerator until the first connect
+    bool settingsEnabled = true;     // "Ustawienia", only while disconnected
+    std::string portName;            // the left status panel
+    std::string portNote;            // why the settings file could not be read; empty when it could
+    std::string status;              // the right status panel
+    std::string statusReason;        // why, for the right panel's tooltip; empty when nothing to add
+    std::string cardCode;            // the code field
+    bool watchPort = false;          // watch the open port for readability, and call PortReadable()
+    int connection = 0;              // counts the opens, so that a window can tell a port from the last
+};
+
+class Desk {
+public:
+    using Clock = CardReader::Clock;
+
+    // Between ticks of the reception poll: a code that has come shows at the next.
+    static constexpr std::chrono::milliseconds PollInterval{100};
+    // How often a reader that vanished is looked for.
+    static constexpr std::chrono::seconds ReaderWatchInterval{1};
+
+    // Reads the port name from `settingsFile`, which is where "OK" in the settings dialog saves it;
+    // reports go to `log`. `ports` and `log` must outlive the desk.
+    Desk(std::filesystem::path settingsFile, ReaderPorts& ports, std::ostream& log);
+    explicit Desk(std::filesystem::path settingsFile);
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+
+    const DeskView& View() const noexcept { return view_; }
+    const std::string& PortName() const noexcept { return reader_.PortName(); }
+    bool Connected() const noexcept { return reader_.IsOpen(); }
+
+    // The open port, while the view says to watch it.
+    SerialPort::Handle PortHandle() const noexcept { return reader_.NativeHandle(); }
+
+    // When Wake() must be called next; nothing while nothing is awaited, so that an idle desk
+    // costs no wake-ups.
+    std::optional<Clock::time_point> NextWake() const;
+
+    // Połącz or Rozłącz, from the button or the menu.
+    void ToggleConnection(Clock::time_point now);
+
+    // The settings dialog is about to open: the user takes over from a watch for a vanished reader.
+    void OpeningSettings() { awaitingReader_ = false; }
+
+    // "OK" in the settings dialog: the name is in use from now on, and remembered in the settings
+    // file. Throws profile::WriteError when it cannot be remembered; the name stays in use.
+    void ChoosePort(std::string portName);
+
+    // The watched port has something to read.
+    void PortReadable(Clock::time_point now);
+
+    // The moment NextWake() named has come (or passed).
+    void Wake(Clock::time_point now);
+
+private:
+    void LoadSettings();
+    void Connect(Clock::time_point now);
+    void ShowConnected(Clock::time_point now);
+    void Disconnect();
+    Arrival Look(Clock::time_point now);
+    void Tick(Clock::time_point now);
+    void LetGoOfVanishedReader(Clock::time_point now);
+    void LookForVanishedReader(Clock::time_point now);
+    void ShowStatus(std::string status, std::string reason = {});
+    Clock::time_point NextTickAt(Clock::time_point now) const;
+
+    const std::filesystem::path settingsFile_;
+    std::ostream& log_;
+    CardReader reader_;
+    DeskView view_;
+
+    // Ticks fall every PollInterval from the last connect.
+    Clock::time_point ticksFrom_{};
+    // The tick that takes the code that has come.
+    std::optional<Clock::time_point> tickDue_;
+    // After a look at a readable port found nothing, the watch rests until this tick.
+    std::optional<Clock::time_point> watchResumes_;
+
+    // The device the reader was on at the last connect; nothing when it had nothing to tell it by.
+    std::optional<SerialDeviceIdentity> connectedDevice_;
+    // Set when that device vanished while connected: it is looked for until it is back or the user
+    // takes over (Połącz/Rozłącz or Ustawienia).
+    bool awaitingReader_ = false;
+    Clock::time_point nextLookForReader_{};
+};

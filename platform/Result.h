@@ -1,0 +1,90 @@
+#pragma once
+
+// What can fail returns a Result: the value, or why there is none. One convention for the whole
+// program (GCC 12 has no std::expected); exceptions are kept for the errors that end a user's
+// command with the standard error box.
+//
+//     Result<SerialPort, PortOpenFailure> port = SerialPort::Open(name);
+//     if (!port)
+//         return Failure(port.Error());
+//     Use(*port);
+
+#include <cassert>
+#include <optional>
+#include <utility>
+#include <variant>
+
+// Why there is no value; made by Failure().
+template <typename E>
+struct Failed {
+    E error;
+};
+
+template <typename E>
+Failed<std::decay_t<E>> Failure(E&& error)
+{
+    return {std::forward<E>(error)};
+}
+
+template <typename T, typename E>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+    template <typename F>
+    Result(Failed<F> failed) : state_(std::in_place_index<1>, std::move(failed.error))
+    {
+    }
+
+    bool Ok() const noexcept { return state_.index() == 0; }
+    explicit operator bool() const noexcept { return Ok(); }
+
+    T& operator*() &
+    {
+        assert(Ok());
+        return std::get<0>(state_);
+    }
+    const T& operator*() const&
+    {
+        assert(Ok());
+        return std::get<0>(state_);
+    }
+    T&& operator*() &&
+    {
+        assert(Ok());
+        return std::get<0>(std::move(state_));
+    }
+    T* operator->() { return &**this; }
+    const T* operator->() const { return &**this; }
+
+    const E& Error() const
+    {
+        assert(!Ok());
+        return std::get<1>(state_);
+    }
+
+private:
+    std::variant<T, E> state_;
+};
+
+// Something done, or why it could not be.
+template <typename E>
+class [[nodiscard]] Result<void, E> {
+public:
+    Result() = default;
+    template <typename F>
+    Result(Failed<F> failed) : error_(std::move(failed.error))
+    {
+    }
+
+    bool Ok() const noexcept { return !error_.has_value(); }
+    explicit operator bool() const noexcept { return Ok(); }
+
+    const E& Error() const
+    {
+        assert(!Ok());
+        return *error_;
+    }
+
+private:
+    std::optional<E> error_;
+};

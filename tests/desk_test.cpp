@@ -1,0 +1,342 @@
+// The desk's logic as its window sees it: the states and texts of the main window, codes and when
+// they show, the wake-ups it asks for, a reader that vanishes, the port chosen in the settings.
+// The clock, the ports and the settings file are the test's: no display, no terminal.
+
+#include "desk/Desk.h"
+#include "platform/ProfileFile.h"
+#include "support/FakeReaderPorts.h"
+#include "support/Files.h"
+
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = Desk::Clock;
+
+const std::vector<std::uint8_t> Code = {0x04, 0xA1, 0x3C, 0x7F, 0x22};
+const SerialDeviceIdentity Reader{.vendorId = "0403", .productId = "6001", .interfaceNumber = "00",
+                                  .serialNumber = "A50285BI", .usbPortPath = ""};
+const SerialDeviceIdentity OtherAdapter{.vendorId = "0403", .productId = "6001", .interfaceNumber = "00",
+                                        .serialNumber = "FT9X2KQ1", .usbPortPath = ""};
+
+class DeskTest : public ::testing::Test {
+protected:
+    // A desk started beside `content` as its settings file (none when empty).
+    Desk& Start(const std::string& content = {})
+    {
+        if (!content.empty())
+            std::ofstream(settingsFile) << content;
+        desk = std::make_unique<Desk>(settingsFile, ports, log);
+        return *desk;
+    }
+
+    // Connects at `now` and lets the desk see the line rest, as the window wakes it.
+    void ConnectAndSeeTheLineRest()
+    {
+        desk->ToggleConnection(now);
+        ASSERT_EQ(desk->View().status, "Połączono");
+        WakeWhenAsked();
+        ASSERT_FALSE(desk->NextWake()) << "a resting line needs no wake-ups";
+    }
+
+    // Moves the clock to the wake-up the desk asked for, and wakes it.
+    void WakeWhenAsked()
+    {
+        const std::optional<Clock::time_point> next = desk->NextWake();
+        ASSERT_TRUE(next);
+        now = std::max(now, *next);
+        desk->Wake(now);
+    }
+
+    TempFolder folder{"desk_test"};
+    const std::filesystem::path settingsFile = folder.Path() / "vorlin-desktop.ini";
+    FakeReaderPorts ports;
+    std::ostringstream log;
+    std::unique_ptr<Desk> desk;
+    Clock::time_point now = Clock::time_point{} + 1h;
+};
+
+TEST_F(DeskTest, StartsDisconnectedOnTheBuiltInPort)
+{
+    const DeskView& view = Start().View();
+    EXPECT_EQ(view.portName, "COM4");
+    EXPECT_EQ(view.portNote, "");
+    EXPECT_EQ(view.connectCaption, "Połącz");
+    EXPECT_EQ(view.connectMenuCaption, "P&ołącz");
+    EXPECT_TRUE(view.settingsEnabled);
+    EXPECT_EQ(view.status, "");
+    EXPECT_EQ(view.cardCode, "00 00 00 00 00");
+    EXPECT_FALSE(view.watchPort);
+    EXPECT_FALSE(desk->NextWake());
+}
+
+TEST_F(DeskTest, StartsOnTheRememberedPort)
+{
+    EXPECT_EQ(Start("[CONFIG]\nCOMPORT=COM1\n").View().portName, "COM1");
+}
+
+TEST_F(DeskTest, AnUnreadableSettingsFileLeavesTheBuiltInPortAndSaysWhy)
+{
+    std::filesystem::create_directory(settingsFile);
+    const DeskView& view = Start().View();
+    EXPECT_EQ(view.portName, "COM4");
+    EXPECT_NE(view.portNote.find("Unable to read " + settingsFile.string()), std::string::npos) << view.portNote;
+    EXPECT_NE(log.str().find(view.portNote), std::string::npos);
+}
+
+// The main window's states, as the user reaches them.
+struct StateCase {
+    const char* name;
+    std::vector<bool> portThere;  // at each press of Połącz/Rozłącz, whether the port opens
+    const char* button;
+    const char* menuItem;
+    bool settingsEnabled;
+    const char* status;
+};
+
+void PrintTo(const StateCase& c, std::ostream* out) { *out << c.name; }
+
+const StateCase StateCases[] = {
+    {"AFailedOpenFirst", {false}, "Połącz", "P&ołącz", true, "Nie można otworzyć portu !"},
+    {"Connected", {true}, "Rozłącz", "Rozłącz", false, "Połączono"},
+    {"ConnectedThenDisconnected", {true, true}, "Połącz", "Połącz", true, "Rozłączono"},
+    {"AFailedOpenAfterADisconnect", {true, true, false}, "Połącz", "Połącz", true, "Nie można otworzyć portu !"},
+    {"ConnectedAgain", {true, true, true}, "Rozłącz", "Rozłącz", false, "Połączono"},
+};
+
+class DeskStates : public DeskTest, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(DeskStates, ShowTheirTexts)
+{
+    Start();
+    for (const bool there : GetParam().portThere) {
+        if (there)
+            ports.Plug("COM4");
+        else
+            ports.Unplug("COM4");
+        desk->ToggleConnection(now += 1s);
+    }
+    const DeskView& view = desk->View();
+    EXPECT_EQ(view.connectCaption, GetParam().button);
+    EXPECT_EQ(view.connectMenuCaption, GetParam().menuItem);
+    EXPECT_EQ(view.settingsEnabled, GetParam().settingsEnabled);
+    EXPECT_EQ(view.status, GetParam().status);
+    EXPECT_EQ(view.watchPort, desk->Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, DeskStates, ::testing::ValuesIn(StateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeskTest, AFailedOpenSaysWhyAndChangesNothingElse)
+{
+    Start();
+    ports.Refuse("COM4", {PortOpenProblem::Busy, "Port COM4 jest zajęty przez program minicom (PID 42)"});
+    desk->ToggleConnection(now);
+    EXPECT_EQ(desk->View().status, "Nie można otworzyć portu !");
+    EXPECT_EQ(desk->View().statusReason, "Port COM4 jest zajęty przez program minicom (PID 42)");
+    EXPECT_NE(log.str().find("minicom (PID 42)"), std::string::npos);
+    EXPECT_FALSE(desk->Connected());
+    EXPECT_FALSE(desk->NextWake());
+}
+
+TEST_F(DeskTest, ACodeShowsAtTheNextTickAndThenNothingWakes)
+{
+    // Ticks fall every 100 ms from the connect; a code shows at the first one from the moment it
+    // came, whatever the looks in between.
+    const std::pair<std::chrono::milliseconds, std::chrono::milliseconds> cases[] = {
+        {230ms, 300ms}, {299ms, 300ms}, {300ms, 300ms}, {301ms, 400ms}, {1001ms, 1100ms},
+    };
+    for (const auto& [arrives, shown] : cases) {
+        Start();
+        ports.Plug("COM4");
+        const Clock::time_point connected = now += 10s;
+        ConnectAndSeeTheLineRest();
+        now = connected + arrives;
+        ports.Arrive("COM4", Code);
+        desk->PortReadable(now);
+        for (int wakes = 0; wakes < 5 && desk->View().cardCode == "00 00 00 00 00"; ++wakes)
+            WakeWhenAsked();
+        EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
+        EXPECT_EQ(now - connected, shown) << "arrived " << arrives.count() << " ms after the connect";
+        // Once the line is seen at rest after the code, nothing more is asked for.
+        if (desk->NextWake())
+            WakeWhenAsked();
+        EXPECT_FALSE(desk->NextWake());
+    }
+}
+
+TEST_F(DeskTest, NothingWakesWhileNothingHappens)
+{
+    Start();
+    ports.Plug("COM4");
+    EXPECT_FALSE(desk->NextWake()) << "before the first connect";
+    ConnectAndSeeTheLineRest();
+    EXPECT_FALSE(desk->NextWake()) << "connected to a silent reader";
+    desk->ToggleConnection(now);
+    EXPECT_EQ(desk->View().status, "Rozłączono");
+    EXPECT_FALSE(desk->NextWake()) << "after Rozłącz";
+    EXPECT_FALSE(desk->View().watchPort);
+}
+
+TEST_F(DeskTest, DisconnectingKeepsTheLastCode)
+{
+    Start();
+    ports.Plug("COM4");
+    ConnectAndSeeTheLineRest();
+    ports.Arrive("COM4", Code);
+    desk->PortReadable(now);
+    while (desk->NextWake())
+        WakeWhenAsked();
+    desk->ToggleConnection(now);
+    EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
+    EXPECT_FALSE(ports.IsOpen("COM4"));
+}
+
+TEST_F(DeskTest, BytesWithALineErrorShowNothing)
+{
+    Start();
+    ports.Plug("COM4");
+    ConnectAndSeeTheLineRest();
+    ports.Arrive("COM4", Code, /*lineError=*/true);
+    desk->PortReadable(now);
+    while (desk->NextWake())
+        WakeWhenAsked();
+    EXPECT_EQ(desk->View().cardCode, "00 00 00 00 00");
+}
+
+TEST_F(DeskTest, AWatchThatFindsNothingRestsUntilTheNextTick)
+{
+    // Readable with nothing to read: a look took the bytes first. The watch must not fire again and
+    // again, and must come back, or bytes would wait for a tick nobody asked for.
+    Start();
+    ports.Plug("COM4");
+    ConnectAndSeeTheLineRest();
+    desk->PortReadable(now);
+    EXPECT_FALSE(desk->View().watchPort);
+    ASSERT_TRUE(desk->NextWake());
+    EXPECT_LE(*desk->NextWake() - now, Desk::PollInterval);
+    WakeWhenAsked();
+    EXPECT_TRUE(desk->View().watchPort);
+    EXPECT_FALSE(desk->NextWake());
+}
+
+// --- a reader that vanishes ----------------------------------------------------------------------
+
+class VanishingReader : public DeskTest {
+protected:
+    // Connected to a reader on COM4 that then vanishes.
+    void ConnectThenUnplug(std::optional<SerialDeviceIdentity> identity)
+    {
+        Start();
+        ports.Plug("COM4", identity);
+        ConnectAndSeeTheLineRest();
+        ports.Unplug("COM4");
+        desk->PortReadable(now);
+    }
+
+    // Wakes the desk each time it asks, for `period`.
+    void WaitFor(Clock::duration period)
+    {
+        const Clock::time_point until = now + period;
+        while (desk->NextWake() && *desk->NextWake() <= until)
+            WakeWhenAsked();
+        now = until;
+    }
+};
+
+TEST_F(VanishingReader, IsLetGoAtOnce)
+{
+    ConnectThenUnplug(Reader);
+    EXPECT_FALSE(desk->Connected());
+    EXPECT_EQ(desk->View().status, "Rozłączono");
+    EXPECT_EQ(desk->View().connectCaption, "Połącz");
+    EXPECT_TRUE(desk->View().settingsEnabled);
+}
+
+TEST_F(VanishingReader, IsTakenBackWhenTheSameDeviceReturns)
+{
+    ConnectThenUnplug(Reader);
+    WaitFor(3s);
+    EXPECT_FALSE(desk->Connected());
+
+    ports.Plug("COM4", Reader);
+    WaitFor(Desk::ReaderWatchInterval);
+    EXPECT_TRUE(desk->Connected());
+    EXPECT_EQ(desk->View().status, "Połączono");
+    EXPECT_EQ(desk->View().connectCaption, "Rozłącz");
+}
+
+TEST_F(VanishingReader, AnotherDeviceUnderItsNameIsLeftAlone)
+{
+    ConnectThenUnplug(Reader);
+    ports.Plug("COM4", OtherAdapter);
+    WaitFor(5s);
+    EXPECT_FALSE(ports.IsOpen("COM4"));
+    ASSERT_TRUE(desk->NextWake()) << "still watching for the reader";
+
+    ports.Unplug("COM4");
+    ports.Plug("COM4", Reader);
+    WaitFor(Desk::ReaderWatchInterval);
+    EXPECT_TRUE(desk->Connected());
+}
+
+TEST_F(VanishingReader, WithNothingToKnowItByIsNotWatchedFor)
+{
+    ConnectThenUnplug(std::nullopt);
+    EXPECT_FALSE(desk->NextWake());
+    ports.Plug("COM4");
+    WaitFor(5s);
+    EXPECT_FALSE(ports.IsOpen("COM4"));
+}
+
+TEST_F(VanishingReader, IsLeftToTheUserOnceTheyAct)
+{
+    const std::pair<const char*, void (*)(Desk&, Clock::time_point)> actions[] = {
+        {"Połącz", [](Desk& d, Clock::time_point t) { d.ToggleConnection(t); }},
+        {"Ustawienia", [](Desk& d, Clock::time_point) { d.OpeningSettings(); }},
+    };
+    for (const auto& [name, act] : actions) {
+        ConnectThenUnplug(Reader);
+        act(*desk, now);
+        ports.Plug("COM4", Reader);
+        WaitFor(5s);
+        EXPECT_FALSE(desk->Connected()) << name;
+        EXPECT_FALSE(desk->NextWake()) << name;
+    }
+}
+
+// --- the port chosen in the settings dialog ------------------------------------------------------
+
+TEST_F(DeskTest, AChosenPortIsUsedAndRemembered)
+{
+    Start("[CONFIG]\nCOMPORT=COM1\n[OTHER]\nKEY=1\n");
+    desk->ChoosePort("COM7");
+    EXPECT_EQ(desk->View().portName, "COM7");
+    EXPECT_EQ(desk->PortName(), "COM7");
+    EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\nCOMPORT=COM7\n[OTHER]\nKEY=1\n");
+
+    desk->ChoosePort("");
+    EXPECT_EQ(desk->View().portName, "");
+    ports.Plug("COM7");
+    desk->ToggleConnection(now);
+    EXPECT_EQ(desk->View().status, "Nie można otworzyć portu !");
+}
+
+TEST_F(DeskTest, AChosenPortThatCannotBeRememberedIsStillUsed)
+{
+    const std::filesystem::path unwritable = folder.Path() / "no such folder" / "vorlin-desktop.ini";
+    desk = std::make_unique<Desk>(unwritable, ports, log);
+    EXPECT_THROW(desk->ChoosePort("COM7"), profile::WriteError);
+    EXPECT_EQ(desk->View().portName, "COM7");
+    ports.Plug("COM7");
+    desk->ToggleConnection(now);
+    EXPECT_TRUE(desk->Connected());
+}
+
+}  // namespace

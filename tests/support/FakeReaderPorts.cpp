@@ -1,0 +1,102 @@
+#include "support/FakeReaderPorts.h"
+
+#include <algorithm>
+
+struct FakeReaderPorts::Device {
+    std::optional<SerialDeviceIdentity> identity;
+    bool present = true;
+    bool open = false;
+    std::vector<std::uint8_t> queued;
+    bool lineError = false;
+};
+
+namespace {
+
+class FakePort final : public ReaderPort {
+public:
+    explicit FakePort(std::shared_ptr<FakeReaderPorts::Device> device) : device_(std::move(device))
+    {
+        device_->open = true;
+    }
+    ~FakePort() override { device_->open = false; }
+    FakePort(const FakePort&) = delete;
+    FakePort& operator=(const FakePort&) = delete;
+
+    std::optional<std::size_t> QueuedBytes() override
+    {
+        if (!device_->present)
+            return std::nullopt;
+        return device_->queued.size();
+    }
+
+    SerialPort::Received Read(std::span<std::uint8_t> buffer) override
+    {
+        const std::size_t count = std::min(buffer.size(), device_->queued.size());
+        std::copy_n(device_->queued.begin(), count, buffer.begin());
+        device_->queued.erase(device_->queued.begin(), device_->queued.begin() + static_cast<std::ptrdiff_t>(count));
+        const bool lineError = std::exchange(device_->lineError, false);
+        return {.read = count, .size = count, .lineError = lineError};
+    }
+
+    SerialPort::Handle NativeHandle() const override { return -1; }
+
+private:
+    std::shared_ptr<FakeReaderPorts::Device> device_;
+};
+
+}  // namespace
+
+void FakeReaderPorts::Plug(const std::string& name, std::optional<SerialDeviceIdentity> identity)
+{
+    auto device = std::make_shared<Device>();
+    device->identity = std::move(identity);
+    devices_[name] = std::move(device);
+}
+
+void FakeReaderPorts::Unplug(const std::string& name)
+{
+    if (const auto device = devices_.find(name); device != devices_.end()) {
+        device->second->present = false;
+        devices_.erase(device);
+    }
+}
+
+void FakeReaderPorts::Refuse(const std::string& name, PortOpenFailure failure)
+{
+    refusals_[name] = std::move(failure);
+}
+
+void FakeReaderPorts::Arrive(const std::string& name, std::vector<std::uint8_t> bytes, bool lineError)
+{
+    Device& device = *devices_.at(name);
+    if (!device.open)
+        return;  // as on a real line: nobody listening, nothing kept
+    device.queued.insert(device.queued.end(), bytes.begin(), bytes.end());
+    device.lineError = device.lineError || lineError;
+}
+
+bool FakeReaderPorts::IsOpen(const std::string& name) const
+{
+    const auto device = devices_.find(name);
+    return device != devices_.end() && device->second->open;
+}
+
+Result<std::unique_ptr<ReaderPort>, PortOpenFailure> FakeReaderPorts::Open(const std::string& portName)
+{
+    if (const auto refusal = refusals_.find(portName); refusal != refusals_.end())
+        return Failure(refusal->second);
+    const auto device = devices_.find(portName);
+    if (device == devices_.end())
+        return Failure(PortOpenFailure{PortOpenProblem::Missing, "Urządzenie " + portName + " nie istnieje"});
+    if (device->second->open)
+        return Failure(PortOpenFailure{PortOpenProblem::Busy, "Port " + portName + " jest zajęty przez inny program"});
+    return std::unique_ptr<ReaderPort>(std::make_unique<FakePort>(device->second));
+}
+
+std::optional<SerialDeviceIdentity> FakeReaderPorts::Identify(const std::string& portName)
+{
+    const auto device = devices_.find(portName);
+    if (device == devices_.end())
+        return std::nullopt;
+    return device->second->identity;
+}
