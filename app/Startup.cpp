@@ -28,7 +28,8 @@ int RunVorlinDesktop(int& argc, char** argv)
         const auto mainWindow = std::make_unique<MainWindow>();
         mainWindow->show();
         // A logout or a shutdown sends SIGTERM. Leaving through Koniec's path ends the program
-        // normally.
+        // normally. The watcher goes before the window does and leaves the signals ignored, so a
+        // second signal cannot kill the program before the window has let go of the port.
         const StopSignalWatcher stopSignals([&window = *mainWindow] { EndOnStopSignal(window); });
         QApplication::exec();
     } catch (...) {
