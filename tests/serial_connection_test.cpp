@@ -3,21 +3,17 @@
 #include "link/CardReader.h"
 #include "platform/SerialDeviceName.h"
 #include "sim/PseudoTerminal.h"
+#include "support/HoldingProgram.h"
 
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <csignal>
 #include <grp.h>
-#include <spawn.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -194,40 +190,12 @@ TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDeviceAndSaysWhy)
     std::filesystem::remove_all(folder);
 }
 
-// `sleep` with the given descriptor as its standard input, for as long as the object lives.
-struct HoldingProgram {
-    explicit HoldingProgram(int fd)
-    {
-        posix_spawn_file_actions_t files;
-        ::posix_spawn_file_actions_init(&files);
-        ::posix_spawn_file_actions_adddup2(&files, fd, STDIN_FILENO);
-        char sleep[] = "sleep";
-        char aMinute[] = "60";
-        char* argv[] = {sleep, aMinute, nullptr};
-        if (::posix_spawnp(&pid, "sleep", &files, nullptr, argv, environ) != 0)
-            pid = -1;
-        ::posix_spawn_file_actions_destroy(&files);
-    }
-    ~HoldingProgram()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    HoldingProgram(const HoldingProgram&) = delete;
-    HoldingProgram& operator=(const HoldingProgram&) = delete;
-
-    pid_t pid = -1;
-};
-
 TEST_F(SerialConnection, NamesTheOtherProgramThatHoldsThePort)
 {
     // Another program with the line as its input, and the line held exclusively: as a serial
     // terminal holds a port.
     ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCEXCL), 0);
     const HoldingProgram holder(reader.DeviceFd());
-    ASSERT_GT(holder.pid, 0);
 
     cardReader.SetPortName(reader.DevicePath());
     PortOpenFailure failure;
@@ -235,7 +203,7 @@ TEST_F(SerialConnection, NamesTheOtherProgramThatHoldsThePort)
     EXPECT_EQ(failure.problem, PortOpenProblem::Busy);
     // This test has the line open too, but the other program is the one to name.
     EXPECT_EQ(failure.reason, "Port " + reader.DevicePath() + " jest zajęty przez program sleep (PID "
-                                  + std::to_string(holder.pid) + ")");
+                                  + std::to_string(holder.Pid()) + ")");
 }
 
 TEST_F(SerialConnection, RefusesADeviceWithoutPermission)
