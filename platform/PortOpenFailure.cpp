@@ -69,7 +69,7 @@ PortOpenFailure ExplainPortError(const std::string& path, int error)
         return {PortOpenProblem::Busy, Busy(path)};
     case ENOTTY:
     case EISDIR:
-        return {PortOpenProblem::NotASerialDevice, path + " nie jest portem szeregowym"};
+        return NotASerialDevice(path);
     default:
         return {PortOpenProblem::Other, "Nie można otworzyć " + path + ": " + std::strerror(error)};
     }
@@ -79,4 +79,9 @@ PortOpenFailure LineNotConfigured(const std::string& path)
 {
     return {PortOpenProblem::LineNotConfigured,
             "Nie można ustawić parametrów linii (2400 bit/s, 8N1) portu " + path};
+}
+
+PortOpenFailure NotASerialDevice(const std::string& path)
+{
+    return {PortOpenProblem::NotASerialDevice, path + " nie jest portem szeregowym"};
 }

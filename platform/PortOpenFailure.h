@@ -8,7 +8,7 @@ enum class PortOpenProblem {
     Missing,            // no such device, or no name at all
     NoPermission,       // the user may not open it
     Busy,               // another program holds it
-    NotASerialDevice,   // a file, a folder, a FIFO, /dev/null ...
+    NotASerialDevice,   // a file, a folder, a FIFO, a socket, /dev/null, a virtual console ...
     LineNotConfigured,  // opened, but the driver refused the line settings
     Other,
 };
@@ -26,3 +26,5 @@ struct PortOpenFailure {
 PortOpenFailure ExplainPortError(const std::string& path, int error);
 
 PortOpenFailure LineNotConfigured(const std::string& path);
+
+PortOpenFailure NotASerialDevice(const std::string& path);
