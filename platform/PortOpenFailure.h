@@ -2,7 +2,10 @@
 
 // Why a serial port could not be opened, told so that the user knows what to do about it.
 
+#include "platform/PortHolder.h"
+
 #include <string>
+#include <vector>
 
 enum class PortOpenProblem {
     Missing,            // no such device, or no name at all
@@ -28,3 +31,7 @@ PortOpenFailure ExplainPortError(const std::string& path, int error);
 PortOpenFailure LineNotConfigured(const std::string& path);
 
 PortOpenFailure NotASerialDevice(const std::string& path);
+
+// A port that `holders` have open: "Port … jest zajęty przez program … (PID …)", or by several.
+// Without any, they are hidden from us: "… przez inny program".
+PortOpenFailure PortBusy(const std::string& path, const std::vector<PortHolder>& holders);

@@ -1,5 +1,6 @@
 #include "platform/SerialPort.h"
 
+#include "platform/PortHolder.h"
 #include "platform/SerialDeviceName.h"
 #include "platform/SerialLineDevice.h"
 
@@ -108,6 +109,12 @@ std::optional<SerialPort> SerialPort::Open(std::string_view portName, PortOpenFa
     // current holder.
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
         return fail(errno);
+    // TIOCEXCL keeps out only those who open after us: a program that already had the port open
+    // would go on reading it, and the reader's bytes would be split between the two. Only the
+    // processes that /proc shows us are found: as an ordinary user, those of other users are not.
+    // One that opens between this look and TIOCEXCL below is not found either.
+    if (std::vector<PortHolder> others = OtherThanOurselves(FindPortHolders(opened.st_rdev)); !others.empty())
+        return Fail(failure, PortBusy(path, others));
     if (::ioctl(fd.Get(), TIOCEXCL) != 0)
         return fail(errno);
 
