@@ -4,6 +4,7 @@
 #include "settings/PortSettingsDialog.h"
 #include "settings/Settings.h"
 #include "sim/PseudoTerminal.h"
+#include "support/FakeSerialTree.h"
 #include "support/QtPrinting.h"
 #include "support/Widgets.h"
 #include "widgets/PanelStatusBar.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -273,35 +275,111 @@ private:
         std::filesystem::temp_directory_path() / ("vorlin-link-" + std::to_string(::getpid()));
 };
 
-TEST_F(MainWindowTest, ConnectsByItselfWhenAVanishedReaderComesBack)
-{
-    ReaderLink link;
-    auto first = std::make_unique<PseudoTerminal>();
-    link.PointAt(*first);
-    Reader().SetPortName(link.Name());
-    Toggle();
-    ASSERT_TRUE(Reader().IsOpen());
+// The reader, and another device under its name, in a window whose sysfs is a fake tree: the tree
+// says which USB adapter a pseudo-terminal stands for. The window finds the device behind a port by
+// the kernel name its path ends in, which for /dev/pts/7 is "7".
+class VanishedReaderTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        window = std::make_unique<MainWindow>(nullptr, tree.TtyClass());
+    }
 
-    first->Vanish();
-    window->pollReader();
-    EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
-    first.reset();
-    for (int tick = 0; tick < 30; ++tick)
+    void PlugIn(const PseudoTerminal& terminal, const FakeUsbAdapter& adapter)
+    {
+        tree.AddUsbPort(KernelName(terminal), adapter);
+    }
+    void Unplug(const PseudoTerminal& terminal) { tree.RemovePort(KernelName(terminal)); }
+
+    // Connects to the reader through the link, and unplugs it: its name is free from then on.
+    void ConnectAndVanish(const std::optional<FakeUsbAdapter>& adapter)
+    {
+        PseudoTerminal reader;
+        if (adapter)
+            PlugIn(reader, *adapter);
+        link.PointAt(reader);
+        Reader().SetPortName(link.Name());
+        Toggle();
+        EXPECT_TRUE(Reader().IsOpen());
+        reader.Vanish();
         window->pollReader();
+        EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
+        Unplug(reader);
+    }
+
+    // Three seconds of ticks: three times the watch's look.
+    void TicksPass()
+    {
+        for (int tick = 0; tick < 30; ++tick)
+            window->pollReader();
+    }
+
+    static std::string KernelName(const PseudoTerminal& terminal)
+    {
+        return std::filesystem::path(terminal.DevicePath()).filename();
+    }
+
+    FakeSerialTree tree{"main-window"};
+    ReaderLink link;
+    const FakeUsbAdapter readersAdapter{};
+};
+
+TEST_F(VanishedReaderTest, TakesBackByItselfOnlyTheDeviceThatVanished)
+{
+    ConnectAndVanish(readersAdapter);
+    TicksPass();
     EXPECT_FALSE(Reader().IsOpen()) << "nothing is there yet";
 
-    PseudoTerminal second;
-    link.PointAt(second);
+    // A freed name goes to whatever comes next; none of these is the reader.
+    const std::pair<const char*, std::optional<FakeUsbAdapter>> others[] = {
+        {"another adapter of the reader's model", FakeUsbAdapter{.serialNumber = "B20Q9ABC"}},
+        {"another model in the reader's socket",
+         FakeUsbAdapter{.vendorId = "1a86", .productId = "7523", .serialNumber = ""}},
+        {"a pseudo-terminal", std::nullopt},
+    };
+    for (const auto& [what, adapter] : others) {
+        PseudoTerminal other;
+        if (adapter)
+            PlugIn(other, *adapter);
+        link.PointAt(other);
+        TicksPass();
+        EXPECT_FALSE(Reader().IsOpen()) << what;
+        EXPECT_FALSE(other.HeldExclusively()) << what;
+        EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
+        Unplug(other);
+    }
+
+    PseudoTerminal back;
+    PlugIn(back, readersAdapter);
+    link.PointAt(back);
     for (int tick = 0; tick < 10 && !Reader().IsOpen(); ++tick)
         window->pollReader();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
-    second.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    back.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
     EXPECT_TRUE(CodeShows("04 A1 3C 7F 22 "));
 }
 
-TEST_F(MainWindowTest, LeavesReconnectingToTheUserOnceTheyAct)
+// A pseudo-terminal (the simulator's), a built-in port: nothing tells the device from the next one
+// to get its name, so nothing under that name is taken for the reader.
+TEST_F(VanishedReaderTest, NeverTakesBackADeviceWithNothingToIdentifyIt)
 {
-    ReaderLink link;
+    ConnectAndVanish(std::nullopt);
+
+    PseudoTerminal sameName;
+    link.PointAt(sameName);
+    TicksPass();
+    EXPECT_FALSE(Reader().IsOpen());
+    EXPECT_FALSE(sameName.HeldExclusively());
+    EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
+
+    // The user connects it by hand as ever.
+    Toggle();
+    EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
+}
+
+TEST_F(VanishedReaderTest, LeavesReconnectingToTheUserOnceTheyAct)
+{
     const std::pair<const char*, std::function<void()>> takeovers[] = {
         {"Rozłącz", [&] { Toggle(); }},
         {"Połącz while the reader is away", [&] {
@@ -318,6 +396,7 @@ TEST_F(MainWindowTest, LeavesReconnectingToTheUserOnceTheyAct)
     };
     for (const auto& [what, takeOver] : takeovers) {
         auto first = std::make_unique<PseudoTerminal>();
+        PlugIn(*first, readersAdapter);
         link.PointAt(*first);
         Reader().SetPortName(link.Name());
         Toggle();
@@ -328,14 +407,16 @@ TEST_F(MainWindowTest, LeavesReconnectingToTheUserOnceTheyAct)
             ASSERT_FALSE(Reader().IsOpen()) << what;
         }
         takeOver();
+        Unplug(*first);
         first.reset();
 
-        PseudoTerminal second;
-        link.PointAt(second);
-        for (int tick = 0; tick < 30; ++tick)
-            window->pollReader();
+        PseudoTerminal back;
+        PlugIn(back, readersAdapter);
+        link.PointAt(back);
+        TicksPass();
         EXPECT_FALSE(Reader().IsOpen()) << what;
         EXPECT_EQ(Look().button, "Połącz") << what;
+        Unplug(back);
     }
 }
 
