@@ -10,6 +10,7 @@
 #include "widgets/PanelStatusBar.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -19,6 +20,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -125,8 +128,99 @@ TEST_F(MainWindowTest, HasAFixedClientAreaAndAMonospacedRedCodeField)
         << QFontInfo(Widget<QLineEdit>("cardCodeEdit")->font()).family().toStdString();
     EXPECT_EQ(QFontInfo(Widget<QLineEdit>("cardCodeEdit")->font()).pixelSize(), 24);
     EXPECT_EQ(Widget<QLineEdit>("cardCodeEdit")->palette().color(QPalette::Text), QColor(Qt::red));
-    EXPECT_FALSE(Widget<QLineEdit>("cardCodeEdit")->isReadOnly());
+    EXPECT_TRUE(Widget<QLineEdit>("cardCodeEdit")->isReadOnly());
     EXPECT_EQ(Widget<QPushButton>("connectButton")->focusPolicy(), Qt::NoFocus);
+}
+
+// The field shows what a card sent and nothing else: it is the window's only control that takes the
+// keyboard, so whatever is typed while the window is in front would land in it.
+TEST_F(MainWindowTest, TheCodeFieldTakesNoTyping)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* field = Widget<QLineEdit>("cardCodeEdit");
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    // Keys go where the keyboard's focus is, as a desk's keyboard would send them.
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"typing", [] { QTest::keyClicks(QApplication::focusWidget(), "pu 1"); }},
+        {"Backspace", [&] { press(Qt::Key_Backspace); }},
+        {"Delete at the start", [&] {
+             press(Qt::Key_Home);
+             press(Qt::Key_Delete);
+         }},
+        {"pasting", [&] { press(Qt::Key_V, Qt::ControlModifier); }},
+        {"cutting everything", [&] {
+             press(Qt::Key_A, Qt::ControlModifier);
+             press(Qt::Key_X, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& [what, edit] : edits) {
+        edit();
+        EXPECT_EQ(field->text(), "00 00 00 00 00") << what;
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), "pasted") << "nothing was cut";
+}
+
+// What the field shows can still be taken elsewhere, from the keyboard and from its context menu.
+TEST_F(MainWindowTest, TheCodeFieldGivesItsCodeAway)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* field = Widget<QLineEdit>("cardCodeEdit");
+    field->setText(QStringLiteral("04 A1 3C 7F 22 "));
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "04 A1 3C 7F 22 ");
+
+    // The menu's items are told apart by the shortcuts they show, which do not depend on the
+    // language of Qt's texts.
+    QApplication::clipboard()->clear();
+    field->setSelection(0, 2);
+    const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+    QStringList offered;
+    QAction* copy = nullptr;
+    for (QAction* action : menu->actions()) {
+        const QString shortcut = action->text().section(u'\t', 1);
+        if (action->isEnabled() && !action->isSeparator())
+            offered << shortcut;
+        if (shortcut == QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText))
+            copy = action;
+    }
+    EXPECT_EQ(offered, QStringList({"Ctrl+C", "Ctrl+A"}));
+    ASSERT_NE(copy, nullptr);
+    copy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "04");
+}
+
+// Being read only greys nothing: the field is drawn as before in every style there is.
+TEST_F(MainWindowTest, TheCodeFieldLooksAsAnEditableOne)
+{
+    window->show();
+    auto* field = Widget<QLineEdit>("cardCodeEdit");
+    field->clearFocus();
+    const QFont font = field->font();
+    const QPalette palette = field->palette();
+    for (const QString& styleName : QStyleFactory::keys()) {
+        const std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+        field->setStyle(style.get());
+        field->setReadOnly(true);
+        const QImage readOnly = field->grab().toImage();
+        field->setReadOnly(false);
+        const QImage editable = field->grab().toImage();
+        field->setReadOnly(true);
+        field->setStyle(nullptr);
+
+        EXPECT_TRUE(readOnly == editable) << styleName.toStdString();
+        EXPECT_EQ(field->palette(), palette) << styleName.toStdString();
+        EXPECT_EQ(field->font(), font) << styleName.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, ShowsALongDevicePathWhole)
