@@ -3,6 +3,7 @@
 #include "settings/PortSettingsDialog.h"
 #include "settings/Settings.h"
 #include "ui_MainWindow.h"
+#include "widgets/MenuBarKeyboard.h"
 #include "widgets/ShowingErrors.h"
 #include "widgets/WindowLook.h"
 
@@ -44,6 +45,7 @@ MainWindow::MainWindow(QWidget* parent, std::filesystem::path ttyClassFolder)
     connect(ui->connectAction, &QAction::triggered, this, &MainWindow::toggleConnection);
     connect(ui->settingsAction, &QAction::triggered, this, &MainWindow::openSettings);
     connect(ui->quitAction, &QAction::triggered, this, &MainWindow::close);
+    OpenFirstMenuOnF10(*ui->mainMenu);
 
     loadSettings();
 }

@@ -223,6 +223,39 @@ TEST_F(MainWindowTest, TheCodeFieldLooksAsAnEditableOne)
     }
 }
 
+// "Plik" has no mnemonic, so the menu is opened from the keyboard by F10, as desktops have it; from
+// there the arrow keys reach Ustawienia and Koniec.
+TEST_F(MainWindowTest, F10OpensTheMenuFromTheKeyboard)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* fileMenu = Widget<QMenu>("fileMenu");
+    const auto press = [](Qt::Key key) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup != nullptr ? popup : QApplication::focusWidget(), key);
+    };
+
+    press(Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileMenu->isVisible(); }, 1000));
+    EXPECT_EQ(QApplication::activePopupWidget(), fileMenu);
+    EXPECT_EQ(Widget<QMenuBar>("mainMenu")->activeAction(), fileMenu->menuAction());
+    // Escape closes the menu and leaves its title lit for the arrow keys; the next one gives the
+    // keyboard back to the window.
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fileMenu->isVisible(); }, 1000));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), Widget<QLineEdit>("cardCodeEdit"));
+    EXPECT_EQ(Widget<QMenuBar>("mainMenu")->activeAction(), nullptr);
+
+    press(Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileMenu->isVisible(); }, 1000));
+    for (int item = 0; item < 4 && fileMenu->activeAction() != Widget<QAction>("quitAction"); ++item)
+        press(Qt::Key_Down);
+    ASSERT_EQ(fileMenu->activeAction(), Widget<QAction>("quitAction"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 1000)) << "Koniec";
+}
+
 TEST_F(MainWindowTest, ShowsALongDevicePathWhole)
 {
     StartWith("/dev/ttyUSB0");
