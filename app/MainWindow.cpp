@@ -3,6 +3,7 @@
 #include "settings/PortSettingsDialog.h"
 #include "settings/Settings.h"
 #include "ui_MainWindow.h"
+#include "widgets/MenuBarKeyboard.h"
 #include "widgets/ShowingErrors.h"
 #include "widgets/WindowLook.h"
 
@@ -21,11 +22,12 @@ constexpr int StatusPanel = 1;
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent, std::filesystem::path ttyClassFolder)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::MainWindow>()),
       pollTimer_(new QTimer(this)),
       restLook_(new QTimer(this)),
+      ttyClassFolder_(std::move(ttyClassFolder)),
       settingsFile_(SettingsFilePath()),
       settingsDialog_(new PortSettingsDialog(settingsFile_, this))
 {
@@ -57,6 +59,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->connectAction, &QAction::triggered, this, &MainWindow::toggleConnection);
     connect(ui->settingsAction, &QAction::triggered, this, &MainWindow::openSettings);
     connect(ui->quitAction, &QAction::triggered, this, &MainWindow::close);
+    OpenFirstMenuOnF10(*ui->mainMenu);
 
     loadSettings();
 }
@@ -105,6 +108,7 @@ void MainWindow::connectReader()
         std::cerr << "vorlin-desktop: " << failure.reason << '\n';
         return;
     }
+    connectedDevice_ = IdentifySerialDevice(reader_.PortName(), ttyClassFolder_);
     showConnected();
 }
 
@@ -188,7 +192,7 @@ void MainWindow::pollReader()
         // A vanished device is let go at once, so that its name is free when it comes back.
         if (poll.deviceGone) {
             disconnectReader();
-            awaitingReader_ = true;
+            awaitingReader_ = connectedDevice_.has_value();
             ticksAwaiting_ = 0;
         }
     });
@@ -197,9 +201,13 @@ void MainWindow::pollReader()
 void MainWindow::reconnectIfReaderIsBack()
 {
     // Once a second is soon enough for a reader being plugged back in, and a name that is not
-    // there yet costs one stat(). An open that still fails (udev not done with the device's
-    // permissions yet) is tried again quietly: the user did not ask for it.
-    if (++ticksAwaiting_ % 10 != 0 || !reader_.PortPresent())
+    // there yet costs one stat(). Whatever the name leads to now is opened only when it is the
+    // device that vanished: a freed name goes to the next adapter plugged in, or the next
+    // pseudo-terminal opened, and opening it would set up someone else's line and show what they
+    // type as card codes. An open that still fails (udev not done with the device's permissions
+    // yet) is tried again quietly: the user did not ask for it.
+    if (++ticksAwaiting_ % 10 != 0 || !reader_.PortPresent()
+        || IdentifySerialDevice(reader_.PortName(), ttyClassFolder_) != connectedDevice_)
         return;
     if (reader_.OpenPort()) {
         awaitingReader_ = false;

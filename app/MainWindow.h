@@ -1,10 +1,12 @@
 #pragma once
 
 #include "link/CardReader.h"
+#include "platform/SerialDeviceIdentity.h"
 
 #include <QMainWindow>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class PortSettingsDialog;
 class QSocketNotifier;
@@ -19,7 +21,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // The devices behind ports are looked up in ttyClassFolder, which tests replace.
+    explicit MainWindow(QWidget* parent = nullptr, std::filesystem::path ttyClassFolder = "/sys/class/tty");
     ~MainWindow() override;
 
     // The reader this window shows; its port name is the one in the status bar.
@@ -52,10 +55,15 @@ private:
     // while bytes are coming.
     QTimer* const restLook_;
 
-    // Set when the reader vanished while connected: the ticks then watch for its name to come
-    // back, until the user takes over (Połącz/Rozłącz or Ustawienia).
+    // Set when the reader vanished while connected: the ticks then watch for its name to lead to
+    // the same device again, until the user takes over (Połącz/Rozłącz or Ustawienia). Only a
+    // device with an identity is watched for: anything else that gets the freed name would be
+    // taken for the reader.
     bool awaitingReader_ = false;
     int ticksAwaiting_ = 0;
+    // The device the reader was on at the last connect; nothing when it had nothing to tell it by.
+    std::optional<SerialDeviceIdentity> connectedDevice_;
+    const std::filesystem::path ttyClassFolder_;
 
     const std::filesystem::path settingsFile_;
     CardReader reader_;

@@ -35,10 +35,41 @@ void FakeSerialTree::AddPort(const std::string& name, bool hasDevice, const char
         std::ofstream(ttyClass_ / name / "type") << uartType << '\n';
 }
 
+void FakeSerialTree::AddUsbPort(const std::string& name, const FakeUsbAdapter& adapter)
+{
+    RemovePort(name);
+
+    const fs::path usbDevice = devices_ / "pci0000:00" / "0000:00:14.0" / "usb1" / adapter.usbPortPath;
+    const fs::path usbInterface = usbDevice
+        / (adapter.usbPortPath + ":1." + std::to_string(std::stoi(adapter.interfaceNumber, nullptr, 16)));
+    fs::create_directories(usbInterface);
+    std::ofstream(usbDevice / "idVendor") << adapter.vendorId << '\n';
+    std::ofstream(usbDevice / "idProduct") << adapter.productId << '\n';
+    fs::remove(usbDevice / "serial");
+    if (!adapter.serialNumber.empty())
+        std::ofstream(usbDevice / "serial") << adapter.serialNumber << '\n';
+    std::ofstream(usbInterface / "bInterfaceNumber") << adapter.interfaceNumber << '\n';
+
+    const fs::path port = adapter.cdcAcm ? usbInterface : usbInterface / name;
+    const fs::path tty = port / "tty" / name;
+    fs::create_directories(tty);
+    fs::remove(tty / "device");
+    fs::create_directory_symlink(fs::relative(port, tty), tty / "device");
+    fs::create_directory_symlink(fs::relative(tty, ttyClass_), ttyClass_ / name);
+    AddDeviceNode(name);
+}
+
+void FakeSerialTree::RemovePort(const std::string& name)
+{
+    fs::remove_all(ttyClass_ / name);
+    fs::remove(dev_ / name);
+}
+
 void FakeSerialTree::AddDeviceNode(const std::string& name) { std::ofstream(dev_ / name).put('\n'); }
 
 void FakeSerialTree::AddLastingName(const std::string& name, const fs::path& target)
 {
+    fs::remove(byId_ / name);
     fs::create_symlink(target, byId_ / name);
 }
 

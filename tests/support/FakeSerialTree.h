@@ -1,12 +1,26 @@
 #pragma once
 
 // A stand-in for what the system says about its serial ports, in a temporary folder of its own
-// that goes when the object does: /sys/class/tty with its registered ports, and /dev with the
-// lasting names udev links into serial/by-id.
+// that goes when the object does: /sys/class/tty with its registered ports, /sys/devices with the
+// USB adapters behind some of them, and /dev with the lasting names udev links into serial/by-id.
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// A USB serial adapter as sysfs describes it.
+struct FakeUsbAdapter {
+    std::string vendorId = "0403";
+    std::string productId = "6001";
+    // Empty: the adapter has none, and sysfs no `serial` attribute.
+    std::string serialNumber = "A10K3XYZ";
+    // The USB device's folder name: bus 1, hub port 1, port 2.
+    std::string usbPortPath = "1-1.2";
+    std::string interfaceNumber = "00";
+    // A CDC-ACM tty hangs on its USB interface itself; a usb-serial port (ttyUSB) on a port device
+    // below the interface.
+    bool cdcAcm = false;
+};
 
 class FakeSerialTree {
 public:
@@ -24,10 +38,20 @@ public:
     // A registered tty; with `hasDevice`, hardware is behind it. `uartType` is its type attribute.
     void AddPort(const std::string& name, bool hasDevice = true, const char* uartType = nullptr);
 
+    // A tty registered for a port of `adapter`, laid out as the kernel does: the class entry is a
+    // relative link into the devices folder, whose `device` link leads back up to the port; and its
+    // node in the stand-in /dev. A port of that name registered before is unplugged first, and the
+    // adapter's attributes replace those of whatever was plugged into its socket.
+    void AddUsbPort(const std::string& name, const FakeUsbAdapter& adapter);
+
+    // The tty goes, as its adapter does when it is unplugged: its class entry and its node.
+    void RemovePort(const std::string& name);
+
     // A device node in the stand-in /dev.
     void AddDeviceNode(const std::string& name);
 
-    // A lasting name in serial/by-id linking to `target`, e.g. "../../ttyUSB0" as udev links.
+    // A lasting name in serial/by-id linking to `target`, e.g. "../../ttyUSB0" as udev links; it
+    // replaces a link of that name.
     void AddLastingName(const std::string& name, const std::filesystem::path& target);
 
     // The registered ports as "/dev/<name>", in the order the folder lists them; only those of

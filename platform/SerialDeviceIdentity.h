@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// What tells one serial device from any other, as sysfs describes the USB adapter behind a port.
+// Kernel names (/dev/ttyUSB0) and pseudo-terminal numbers are handed out again as soon as they are
+// free, so a name that comes back says nothing about what is behind it; this does.
+//
+// The rule, as the fields make it: an adapter with a serial number is that model with that serial
+// number, in whichever USB socket it is plugged in. An adapter without one is that model in that
+// socket: another adapter of the same model plugged into the socket the reader left cannot be told
+// from the reader itself, and is most likely the reader's replacement. Devices that sysfs shows no
+// USB device for (pseudo-terminals, built-in and PCI ports) have no identity at all.
+struct SerialDeviceIdentity {
+    // idVendor and idProduct of the USB device, as four hexadecimal digits.
+    std::string vendorId;
+    std::string productId;
+    // Which of the device's interfaces the port belongs to: an adapter with two ports has two.
+    std::string interfaceNumber;
+    // The USB serial number; empty for an adapter without one.
+    std::string serialNumber;
+    // Where the adapter is plugged in: the bus and the hub ports down to it, as sysfs names the
+    // device (1-1.2). Only for an adapter without a serial number; empty otherwise, so that a
+    // reader moved to another socket is still itself.
+    std::string usbPortPath;
+
+    friend bool operator==(const SerialDeviceIdentity&, const SerialDeviceIdentity&) = default;
+};
+
+// The identity of the device that a port name (as SerialDevicePath takes it: COM3, /dev/ttyUSB0, a
+// lasting name under /dev/serial/by-id) leads to at this moment; nothing when the name leads
+// nowhere or the device has nothing to identify it by. The folder is a parameter so that other
+// trees can be read in its place.
+std::optional<SerialDeviceIdentity>
+IdentifySerialDevice(const std::string& portName,
+                     const std::filesystem::path& ttyClassFolder = "/sys/class/tty");
