@@ -2,6 +2,7 @@
 
 #include "settings/PortSettingsDialog.h"
 #include "ui_MainWindow.h"
+#include "widgets/MenuBarKeyboard.h"
 #include "widgets/ShowingErrors.h"
 #include "widgets/WindowLook.h"
 
@@ -38,6 +39,7 @@ MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, Q
     setFixedSize(ui->contentArea->maximumWidth(),
                  ui->mainMenu->sizeHint().height() + ui->contentArea->maximumHeight()
                      + ui->statusBar->maximumHeight());
+    OpenFirstMenuOnF10(*ui->mainMenu);
 
     wakeTimer_->setObjectName(QStringLiteral("wakeTimer"));
     wakeTimer_->setSingleShot(true);

@@ -12,14 +12,15 @@
 
 int RunVorlinDesktop(int& argc, char** argv)
 {
+    // The application's name captions its message boxes. It is not set as the display name, which
+    // Qt would append to every window title.
+    QCoreApplication::setApplicationName(QStringLiteral("Vorlin Desktop"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VORLIN_VERSION));
+    // Before QApplication, which needs a display: --help and --version answer without one.
+    if (const auto status = HandleCommandLine(ArgumentsOf(argc, argv)))
+        return *status;
     QApplication application(argc, argv);
     try {
-        // The application's name captions its message boxes. It is not set as the display name,
-        // which Qt would append to every window title.
-        QApplication::setApplicationName(QStringLiteral("Vorlin Desktop"));
-        QApplication::setApplicationVersion(QStringLiteral(VORLIN_VERSION));
-        if (const auto status = HandleCommandLine(QApplication::arguments()))
-            return *status;
         FitToDesktop(application);
         // A steady cursor: the card-code field is watched all day, and a blinking cursor would
         // repaint the large field twice a second while nothing happens.
@@ -30,7 +31,8 @@ int RunVorlinDesktop(int& argc, char** argv)
         const auto mainWindow = std::make_unique<MainWindow>(SettingsFilePath());
         mainWindow->show();
         // A logout or a shutdown sends SIGTERM. Leaving through Koniec's path ends the program
-        // normally.
+        // normally. The watcher goes before the window does and leaves the signals ignored, so a
+        // second signal cannot kill the program before the window has let go of the port.
         const StopSignalWatcher stopSignals([&window = *mainWindow] { EndOnStopSignal(window); });
         QApplication::exec();
     } catch (...) {

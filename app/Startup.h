@@ -1,7 +1,8 @@
 #pragma once
 
-// Brings the program up, runs it until the main window closes, and returns the exit code: 0, or 2
-// for a command line it does not understand.
+// Brings the program up, runs it until the main window closes, and returns the exit code: 0, 1 when
+// the answer to --help or --version could not be written, or 2 for a command line it does not
+// understand.
 int RunVorlinDesktop(int& argc, char** argv);
 
 class MainWindow;

@@ -5,7 +5,10 @@
 #
 # RUNS (default 5) runs per figure, each figure the median of them; CODES_PER_RUN (default 24)
 # codes per latency run, the latency percentiles over all codes of all runs; LINE_SECONDS
-# (default 6) seconds per run of each reader habit, whose code counts are summed over all runs.
+# (default 6) seconds per run of each reader habit, whose code counts are summed over all runs;
+# STALL_SECONDS (default 8) seconds per run with the program stopped at random; CONNECTS (default
+# 20) connects per run onto a held card. ONLY (default: all) a comma-separated list of the parts
+# to take: startup, idle, latency, habits, stalls, connects, tick; e.g. ONLY=stalls,connects.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +16,18 @@ RUNS=${RUNS:-5}
 CODES_PER_RUN=${CODES_PER_RUN:-24}
 IDLE_SECONDS=10
 LINE_SECONDS=${LINE_SECONDS:-6}
+STALL_SECONDS=${STALL_SECONDS:-8}
+CONNECTS=${CONNECTS:-20}
+ONLY=${ONLY:-}
 BUILD=build-bench
+
+for part in ${ONLY//,/ }; do
+    case $part in
+    startup | idle | latency | habits | stalls | connects | tick) ;;
+    *) echo "ONLY: unknown part '$part' (startup, idle, latency, habits, stalls, connects, tick)" >&2; exit 2 ;;
+    esac
+done
+wanted() { [ -z "$ONLY" ] || [[ ",$ONLY," == *",$1,"* ]]; }
 
 scripts/install-deps.sh xvfb xdotool libbenchmark-dev libxcb1-dev libx11-dev > /dev/null
 echo "Building in $BUILD/ ..." >&2
@@ -27,7 +41,8 @@ started=()   # every process started here, stopped on the way out
 cleanup() {
     exec 7>&- 2>/dev/null || true
     local pid
-    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # A program left stopped by the stalls would hold its termination until continued.
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; kill -CONT "$pid" 2>/dev/null || true; done
     for pid in "${started[@]}"; do wait_gone "$pid"; done
     rm -rf "$work"
 }
@@ -77,14 +92,18 @@ vm_hwm_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }  # utime + stime
 holds_port() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q -- "-> $port\$"; }
 
-# Presses "Połącz" (the button spans y 72..97 below the menu bar) and checks the port is open.
-connect() {  # PID WINDOW
+# Presses "Połącz" (the button spans y 72..97 below the menu bar) and checks the port is open;
+# disconnect presses the same button, then "Rozłącz", and checks the port is released.
+connect() { press_connect_button "$1" "$2" holds_port connect; }
+disconnect() { press_connect_button "$1" "$2" releases_port disconnect; }
+releases_port() { ! holds_port "$1"; }
+press_connect_button() {  # PID WINDOW CHECK WHAT
     local y
     for y in 105 100 110 95 115; do
         xdotool mousemove --window "$2" 130 "$y" click 1
-        for _ in $(seq 20); do holds_port "$1" && return 0; sleep 0.05; done
+        for _ in $(seq 20); do "$3" "$1" && return 0; sleep 0.05; done
     done
-    echo "could not connect $1 to $port" >&2
+    echo "could not $4 $1 to $port" >&2
     return 1
 }
 
@@ -92,8 +111,8 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 percentile() { sort -g | awk -v p="$1" '{v[NR] = $1} END {r = int((p * NR + 99) / 100); if (r < 1) r = 1; print v[r]}'; }
 
 # --- start-up and memory: runs alternate between the two, after one unmeasured warm-up each -----
-echo "Start-up and memory ($RUNS runs each) ..." >&2
-for run in $(seq 0 "$RUNS"); do
+wanted startup && echo "Start-up and memory ($RUNS runs each) ..." >&2
+for run in $(wanted startup && seq 0 "$RUNS"); do
     for who in bare vorlin; do
         if [ $who = bare ]; then launch "Bench Bare Window" bench-bare-window "$work/watch.out"
         else launch "Vorlin Desktop" vorlin-desktop "$work/watch.out"; fi
@@ -109,8 +128,8 @@ done
 # --- idle CPU: all side by side, the same 10 s each run ------------------------------------------
 # Pressing "Połącz" leaves the card-code field with the keyboard focus and a blinking cursor, so
 # the connected program is also compared with a bare window whose line edit has the focus.
-echo "Idle CPU ($RUNS runs of ${IDLE_SECONDS} s) ..." >&2
-for run in $(seq "$RUNS"); do
+wanted idle && echo "Idle CPU ($RUNS runs of ${IDLE_SECONDS} s) ..." >&2
+for run in $(wanted idle && seq "$RUNS"); do
     launch "Bench Bare Window" bench-bare-window "$work/watch.out"; bare=$pid
     # On a display of its own: pressing "Połącz" below takes the focus away from any other window.
     DISPLAY=$second_display launch "Bench Bare Window" bench-bare-window "$work/watch.out"; focused=$pid
@@ -133,9 +152,10 @@ for run in $(seq "$RUNS"); do
 done
 
 # --- code-to-screen latency ---------------------------------------------------------------------
-echo "Latency ($RUNS runs of $CODES_PER_RUN codes) ..." >&2
+wanted latency && echo "Latency ($RUNS runs of $CODES_PER_RUN codes) ..." >&2
 : > "$work/latency"
-for run in $(seq "$RUNS"); do
+: > "$work/lost"
+for run in $(wanted latency && seq "$RUNS"); do
     launch "Vorlin Desktop" bench-instrumented-desktop "$work/screen.$run"
     connect "$pid" "$window"
     sleep 0.5
@@ -156,17 +176,22 @@ for run in $(seq "$RUNS"); do
         "$work/sent.$run" "$work/screen.$run" >> "$work/latency" 2>> "$work/lost"
 done
 codes_seen=$(wc -l < "$work/latency")
-codes_lost=$(wc -l < "$work/lost" 2>/dev/null || echo 0)
+codes_lost=$(wc -l < "$work/lost")
 
 # --- codes that no card sent: real readers' habits ---------------------------------------------
 # Each habit gets a simulator of its own, paced like the 2400 bit/s line and counting codes up
 # from 00 00 00 00 01 so that every card sends a code of its own. Counted from 0.3 s after
 # "Połącz" for LINE_SECONDS: the codes sent (a held card once; the card already on the reader
 # when counting starts not at all) and the codes the field changed to from then on.
-echo "Codes that no card sent ($RUNS runs of ${LINE_SECONDS} s per reader) ..." >&2
-reader_habit() {  # NAME SIMULATOR-ARGUMENTS...; appends "wrong shown missed sent" to $work/habit.NAME
-    local name=$1 run sim before after
+#
+# With --stalls the program is stopped (SIGSTOP) for 80-250 ms at random moments, 100-400 ms
+# apart, from "Połącz" until the run ends, for STALL_SECONDS: a busy desktop, a swapped-out page
+# or a debugger's break. The simulator is a process of its own and keeps sending meanwhile; the
+# port's queue keeps what arrives (a pseudo-terminal takes kilobytes, seconds of this line).
+reader_habit() {  # NAME [--stalls] SIMULATOR-ARGUMENTS...; appends "wrong shown missed sent" to $work/habit.NAME
+    local name=$1 run sim before after staller= seconds=$LINE_SECONDS
     shift
+    if [ "$1" = --stalls ]; then staller=yes seconds=$STALL_SECONDS; shift; fi
     for run in $(seq "$RUNS"); do
         "$BUILD/card-reader-sim" --count --log "$@" > "$work/habit.sim" 2>> "$work/sim.err" &
         sim=$!
@@ -176,16 +201,29 @@ reader_habit() {  # NAME SIMULATOR-ARGUMENTS...; appends "wrong shown missed sen
         printf '[CONFIG]\nCOMPORT=%s\n' "$port" > "$work/bench-instrumented-desktop.ini"
         launch "Vorlin Desktop" bench-instrumented-desktop "$work/habit.screen"
         connect "$pid" "$window"
+        if [ -n "$staller" ]; then
+            rm -f "$work/stalls.end"
+            stall_at_random "$pid" &
+            staller=$!
+            started+=("$staller")
+        fi
         sleep 0.3
         before=$(wc -l < "$work/habit.sim")
-        sleep "$LINE_SECONDS"
+        sleep "$seconds"
         after=$(wc -l < "$work/habit.sim")
+        if [ -n "$staller" ]; then
+            touch "$work/stalls.end"
+            wait "$staller" || true
+            kill -CONT "$pid"  # in case the staller was stopped between its two signals
+        fi
         sleep 0.5
         stop "$pid"
         stop "$sim"
         # habit.sim: the device path, then "<time of last byte> <code>"; habit.screen: the watcher's
         # line, then "<time in the field> <code> ". Any code shown that the simulator never sent is
         # wrong; what the field showed before the first code counted came from before counting.
+        # A stopped program prints when it runs again: times in habit.screen may be late, which
+        # the counts below do not depend on.
         awk -v before="$before" -v after="$after" '
             NR == FNR {
                 if (FNR == 1) next
@@ -205,46 +243,133 @@ reader_habit() {  # NAME SIMULATOR-ARGUMENTS...; appends "wrong shown missed sen
             }' "$work/habit.sim" "$work/habit.screen" >> "$work/habit.$name"
     done
 }
-reader_habit every25 --every 25
-reader_habit every60 --every 60
-reader_habit every150 --every 150
-reader_habit held --every 2500 --hold 1000 --repeat 30
+# Stops the program for 80-250 ms, then lets it run for 100-400 ms, until stalls.end appears.
+stall_at_random() {  # PID
+    while [ ! -e "$work/stalls.end" ]; do
+        sleep "0.$(printf '%03d' $((100 + RANDOM % 301)))"
+        kill -STOP "$1" 2> /dev/null || return 0
+        echo >> "$work/stalls.count"
+        sleep "0.$(printf '%03d' $((80 + RANDOM % 171)))"
+        kill -CONT "$1" 2> /dev/null || return 0
+    done
+}
+if wanted habits; then
+    echo "Codes that no card sent ($RUNS runs of ${LINE_SECONDS} s per reader) ..." >&2
+    reader_habit every25 --every 25
+    reader_habit every60 --every 60
+    reader_habit every150 --every 150
+    reader_habit held --every 2500 --hold 1000 --repeat 30
+    reader_habit noise --every 2500 --hold 1000 --repeat 30 --noise 1
+fi
+: > "$work/stalls.count"
+if wanted stalls; then
+    echo "Codes that no card sent, program stopped at random ($RUNS runs of ${STALL_SECONDS} s each way) ..." >&2
+    reader_habit stalled --stalls --every 2500 --hold 1000 --repeat 30
+    reader_habit stalled_packets --stalls --every 2500 --hold 1000 --repeat 30 --packets 16
+fi
+
+# --- connecting onto a held card ----------------------------------------------------------------
+# A card lies on the reader 1.9 s of every 2 s, its code every 30 ms, and "Połącz" is pressed
+# CONNECTS times per run at random moments, so that the port opens at every phase of a code and
+# of a hold. Each connect lasts about 0.6 s: the codes the simulator finished from when the port
+# is seen open to 0.2 s before "Rozłącz" make its window. A card counts as sent when two of its
+# codes fall in a window (then one went out whole after the port opened); counted once however
+# many windows it lies in, and shown when the field ever changed to it.
+connects_onto_held_card() {  # appends "wrong shown missed sent" to $work/connects
+    local run sim i c0 c1
+    for run in $(seq "$RUNS"); do
+        "$BUILD/card-reader-sim" --count --log --every 2000 --hold 1900 --repeat 30 \
+            > "$work/connect.sim" 2>> "$work/sim.err" &
+        sim=$!
+        started+=("$sim")
+        for _ in $(seq 100); do [ -s "$work/connect.sim" ] && break; sleep 0.05; done
+        port=$(head -n 1 "$work/connect.sim")
+        printf '[CONFIG]\nCOMPORT=%s\n' "$port" > "$work/bench-instrumented-desktop.ini"
+        launch "Vorlin Desktop" bench-instrumented-desktop "$work/connect.screen"
+        sleep 0.5  # a click before the window handles input is lost
+        : > "$work/connect.windows"
+        for i in $(seq "$CONNECTS"); do
+            connect "$pid" "$window"
+            c0=$(wc -l < "$work/connect.sim")
+            sleep 0.4
+            c1=$(wc -l < "$work/connect.sim")
+            sleep 0.2  # two ticks to show what came last
+            disconnect "$pid" "$window"
+            echo "$c0 $c1" >> "$work/connect.windows"
+            sleep "$((RANDOM % 2)).$(printf '%03d' $((RANDOM % 1000)))"
+        done
+        stop "$pid"
+        stop "$sim"
+        awk '
+            FILENAME == ARGV[1] { lo[FNR] = $1; hi[FNR] = $2; windows = FNR; next }
+            FILENAME == ARGV[2] {
+                if (FNR == 1) next
+                code = $2" "$3" "$4" "$5" "$6; sent[code] = 1
+                for (w = 1; w <= windows; w++)
+                    if (FNR > lo[w] && FNR <= hi[w] && ++codes[w, code] == 2) counted[code] = 1
+                next
+            }
+            FNR > 1 {
+                code = $2" "$3" "$4" "$5" "$6; shown[code] = 1; changes++
+                if (!(code in sent)) wrong++
+            }
+            END {
+                for (c in counted) { total++; if (!(c in shown)) missed++ }
+                print wrong + 0, changes + 0, missed + 0, total + 0
+            }' "$work/connect.windows" "$work/connect.sim" "$work/connect.screen" >> "$work/habit.connects"
+    done
+}
+if wanted connects; then
+    echo "Codes that no card sent, connecting onto a held card ($RUNS runs of $CONNECTS connects) ..." >&2
+    connects_onto_held_card
+fi
+if grep -q . "$work/sim.err" 2> /dev/null; then
+    echo "The simulators complained (a full queue would cost codes):" >&2
+    sort "$work/sim.err" | uniq -c >&2
+fi
 
 # --- one reception tick, in process --------------------------------------------------------------
-echo "Poll tick ..." >&2
-"$BUILD/bench-poll-tick" --benchmark_repetitions="$RUNS" --benchmark_report_aggregates_only=true \
-    > "$work/tick.txt" 2>> "$work/programs.err"
+if wanted tick; then
+    echo "Poll tick ..." >&2
+    "$BUILD/bench-poll-tick" --benchmark_repetitions="$RUNS" --benchmark_report_aggregates_only=true \
+        > "$work/tick.txt" 2>> "$work/programs.err"
+fi
 tick() { awk -v n="BM_PollTick_$1_median" '$1 == n {print $2}' "$work/tick.txt"; }
 
 # --- the table -----------------------------------------------------------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN {print (a <= b) ? "yes" : "NO"}'; }
-row() { printf '%-50s %14s %12s %6s  %-18s %s\n' "$@"; }
-
-su_v=$(median < "$work/startup.vorlin"); su_b=$(median < "$work/startup.bare")
-mem_v=$(awk '{printf "%.1f\n", $1 / 1024}' "$work/hwm.vorlin" | median)
-mem_b=$(awk '{printf "%.1f\n", $1 / 1024}' "$work/hwm.bare" | median)
-cpu_b=$(median < "$work/cpu.bare"); cpu_f=$(median < "$work/cpu.focused")
-cpu_i=$(median < "$work/cpu.idle"); cpu_c=$(median < "$work/cpu.connected")
-p50=$(percentile 50 < "$work/latency"); p99=$(percentile 99 < "$work/latency")
-cpu_note="(ms per ${IDLE_SECONDS} s)"
+row() { printf '%-76s %14s %12s %6s  %-18s %s\n' "$@"; }
 
 echo
-echo "Vorlin Desktop benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, Xvfb; medians of $RUNS runs"
+echo "Vorlin Desktop benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, Xvfb; medians of $RUNS runs${ONLY:+; only $ONLY}"
 row "figure" "vorlin-desktop" "reference" "ratio" "target" "met"
-row "start-up to window mapped (ms)" "$su_v" "$su_b" "$(ratio "$su_v" "$su_b")" "ratio <= 1.10" \
-    "$(at_most "$(ratio "$su_v" "$su_b")" 1.10)"
-row "peak resident memory, VmHWM (MiB)" "$mem_v" "$mem_b" "$(ratio "$mem_v" "$mem_b")" "ratio <= 1.10" \
-    "$(at_most "$(ratio "$mem_v" "$mem_b")" 1.10)"
-row "CPU idle, disconnected $cpu_note" "$cpu_i" "$cpu_b" "$(ratio "$cpu_i" "$cpu_b")" "about 0 (<= 10)" \
-    "$(at_most "$cpu_i" 10)"
-row "CPU idle, connected, no codes $cpu_note" "$cpu_c" "$cpu_b" "$(ratio "$cpu_c" "$cpu_b")" "about 0 (<= 10)" \
-    "$(at_most "$cpu_c" 10)"
-row "  reference: bare window, line edit focused" "" "$cpu_f" "" "" ""
-row "code-to-screen latency p50 (ms, $codes_seen codes)" "$p50" "-" "-" "about 50" ""
-row "code-to-screen latency p99 (ms)" "$p99" "-" "-" "<= 110" "$(at_most "$p99" 110)"
-row "code-to-screen latency max (ms)" "$(percentile 100 < "$work/latency")" "-" "-" "" ""
-row "codes sent but never shown" "$codes_lost" "-" "-" "0" "$(at_most "$codes_lost" 0)"
+if wanted startup; then
+    su_v=$(median < "$work/startup.vorlin"); su_b=$(median < "$work/startup.bare")
+    mem_v=$(awk '{printf "%.1f\n", $1 / 1024}' "$work/hwm.vorlin" | median)
+    mem_b=$(awk '{printf "%.1f\n", $1 / 1024}' "$work/hwm.bare" | median)
+    row "start-up to window mapped (ms)" "$su_v" "$su_b" "$(ratio "$su_v" "$su_b")" "ratio <= 1.10" \
+        "$(at_most "$(ratio "$su_v" "$su_b")" 1.10)"
+    row "peak resident memory, VmHWM (MiB)" "$mem_v" "$mem_b" "$(ratio "$mem_v" "$mem_b")" "ratio <= 1.10" \
+        "$(at_most "$(ratio "$mem_v" "$mem_b")" 1.10)"
+fi
+if wanted idle; then
+    cpu_b=$(median < "$work/cpu.bare"); cpu_f=$(median < "$work/cpu.focused")
+    cpu_i=$(median < "$work/cpu.idle"); cpu_c=$(median < "$work/cpu.connected")
+    cpu_note="(ms per ${IDLE_SECONDS} s)"
+    row "CPU idle, disconnected $cpu_note" "$cpu_i" "$cpu_b" "$(ratio "$cpu_i" "$cpu_b")" "about 0 (<= 10)" \
+        "$(at_most "$cpu_i" 10)"
+    row "CPU idle, connected, no codes $cpu_note" "$cpu_c" "$cpu_b" "$(ratio "$cpu_c" "$cpu_b")" "about 0 (<= 10)" \
+        "$(at_most "$cpu_c" 10)"
+    row "  reference: bare window, line edit focused" "" "$cpu_f" "" "" ""
+fi
+if wanted latency; then
+    p50=$(percentile 50 < "$work/latency"); p99=$(percentile 99 < "$work/latency")
+    row "code-to-screen latency p50 (ms, $codes_seen codes)" "$p50" "-" "-" "about 50" ""
+    row "code-to-screen latency p99 (ms)" "$p99" "-" "-" "<= 110" "$(at_most "$p99" 110)"
+    row "code-to-screen latency max (ms)" "$(percentile 100 < "$work/latency")" "-" "-" "" ""
+    row "codes sent but never shown" "$codes_lost" "-" "-" "0" "$(at_most "$codes_lost" 0)"
+fi
 habit_rows() {  # NAME DESCRIPTION TARGET-FOR-MISSED
     local wrong shown missed sent
     read -r wrong shown missed sent < <(awk '{w += $1; s += $2; m += $3; t += $4} END {print w + 0, s + 0, m + 0, t + 0}' "$work/habit.$1")
@@ -252,9 +377,22 @@ habit_rows() {  # NAME DESCRIPTION TARGET-FOR-MISSED
     row "codes sent but never shown, $2" "$missed/$sent" "-" "-" "$3" \
         "$([ "$3" = - ] || at_most "$missed" "$3")"
 }
-habit_rows every25 "every 25 ms" -
-habit_rows every60 "every 60 ms" -
-habit_rows every150 "every 150 ms" 0
-habit_rows held "held card" 0
-row "poll tick, code waiting (us)" "$(tick CodeWaiting)" "-" "-" "" ""
-row "poll tick, nothing waiting (us)" "$(tick NothingWaiting)" "-" "-" "" ""
+if wanted habits; then
+    habit_rows every25 "every 25 ms" -
+    habit_rows every60 "every 60 ms" -
+    habit_rows every150 "every 150 ms" 0
+    habit_rows held "held card" 0
+    habit_rows noise "held card, a stray byte a second before each" 0
+fi
+if wanted stalls; then
+    habit_rows stalled "held card, program stopped at random" -
+    habit_rows stalled_packets "held card, 16 ms USB packets, program stopped" -
+    row "  times the program was stopped, both" "$(wc -l < "$work/stalls.count")" "" "" "" ""
+fi
+if wanted connects; then
+    habit_rows connects "connecting onto a held card ($((RUNS * CONNECTS)) connects)" -
+fi
+if wanted tick; then
+    row "poll tick, code waiting (us)" "$(tick CodeWaiting)" "-" "-" "" ""
+    row "poll tick, nothing waiting (us)" "$(tick NothingWaiting)" "-" "-" "" ""
+fi

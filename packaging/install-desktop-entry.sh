@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
 # Puts Vorlin Desktop in this user's application menu: writes a desktop entry that starts the
 # program beside this script, with the icon beside it. Run it again after moving the folder.
-# Usage: install-desktop-entry.sh [FOLDER]   (default: ~/.local/share/applications)
+# Usage: install-desktop-entry.sh [--final-folder FOLDER] [APPLICATIONS]
+#   APPLICATIONS  where the entry goes (default: ~/.local/share/applications)
+#   --final-folder FOLDER  name FOLDER in the entry instead of this script's folder: for a staged
+#                 install (DESTDIR), whose files are moved to FOLDER after this runs
 set -euo pipefail
+# With CDPATH set, `cd` to a relative folder prints where it went, which would end up in $here.
+unset CDPATH
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-program="$here/vorlin-desktop"
-icon="$here/share/icons/hicolor/scalable/apps/vorlin-desktop.svg"
+here=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
+final=$here
+if [ "${1-}" = --final-folder ]; then
+    final=${2:?--final-folder needs a folder}
+    shift 2
+fi
+program="$final/vorlin-desktop"
+icon="$final/share/icons/hicolor/scalable/apps/vorlin-desktop.svg"
 applications=${1:-${XDG_DATA_HOME:-$HOME/.local/share}/applications}
 
-if [ ! -x "$program" ]; then
-    echo "$0: no program at $program" >&2
+if [ ! -x "$here/vorlin-desktop" ]; then
+    echo "$0: no program at $here/vorlin-desktop" >&2
     exit 1
 fi
-# A desktop entry is one line per key; such a folder name cannot be written into one.
-if [[ "$here" == *[[:cntrl:]]* ]]; then
+# A desktop entry is UTF-8 text, one line per key: such a folder name cannot be written into one.
+if [[ "$final" == *[[:cntrl:]]* ]]; then
     echo "$0: the folder's name has a control character; move the program to a plainly named folder" >&2
+    exit 1
+fi
+if ! printf '%s' "$final" | iconv -f UTF-8 -t UTF-8 > /dev/null 2>&1; then
+    echo "$0: the folder's name is not UTF-8 text; move the program to a plainly named folder" >&2
     exit 1
 fi
 

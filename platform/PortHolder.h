@@ -1,17 +1,23 @@
 #pragma once
 
-// Which process has a device open, as far as /proc lets us see: other users' processes are
-// hidden from anyone but root.
+// Which processes have a device open, as far as /proc lets us see: the descriptors of other users'
+// processes are hidden from anyone but root, so an unprivileged user sees only their own programs.
 
-#include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 struct PortHolder {
     pid_t pid;
     std::string program;  // the process's command name
 };
 
-// A process with a descriptor on the character device at `path`, whatever name it opened it by:
-// another process when there is one, else this one when it has the device open itself.
-std::optional<PortHolder> FindPortHolder(const std::string& path);
+// The processes with a descriptor on the character device numbered `device`, whatever name they
+// opened it by, in the order of their process ids; this process among them when it has the device
+// open itself. For a pseudo-terminal's device side, a process that also holds its master side is
+// not among them: that process is the other end of the line, as the reader is at the end of a
+// serial cable, not a program that competes for the bytes.
+std::vector<PortHolder> FindPortHolders(dev_t device);
+
+// Those of `holders` that are not this process.
+std::vector<PortHolder> OtherThanOurselves(std::vector<PortHolder> holders);

@@ -37,13 +37,28 @@ std::optional<std::string> GroupThatWouldGrantAccess(const std::string& path)
     return std::to_string(device.st_gid);
 }
 
-std::string Busy(const std::string& path)
+// "sleep (PID 12)", "a (PID 12) i b (PID 13)", "a (PID 12), b (PID 13) i c (PID 14)".
+std::string Names(const std::vector<PortHolder>& holders)
 {
-    const std::optional<PortHolder> holder = FindPortHolder(path);
-    if (!holder)
-        return "Port " + path + " jest zajęty przez inny program";
-    return "Port " + path + " jest zajęty przez program " + holder->program + " (PID "
-        + std::to_string(holder->pid) + ")";
+    std::string names;
+    for (std::size_t i = 0; i < holders.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == holders.size() ? " i " : ", ";
+        names += holders[i].program + " (PID " + std::to_string(holders[i].pid) + ")";
+    }
+    return names;
+}
+
+// Those who hold the device at `path`: the other processes when there are any, else this one when
+// it has the device open itself.
+std::vector<PortHolder> HoldersOf(const std::string& path)
+{
+    struct stat device{};
+    if (::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
+        return {};
+    std::vector<PortHolder> holders = FindPortHolders(device.st_rdev);
+    std::vector<PortHolder> others = OtherThanOurselves(holders);
+    return others.empty() ? holders : others;
 }
 
 }  // namespace
@@ -66,10 +81,10 @@ PortOpenFailure ExplainPortError(const std::string& path, int error)
     }
     case EBUSY:
     case EWOULDBLOCK:
-        return {PortOpenProblem::Busy, Busy(path)};
+        return PortBusy(path, HoldersOf(path));
     case ENOTTY:
     case EISDIR:
-        return {PortOpenProblem::NotASerialDevice, path + " nie jest portem szeregowym"};
+        return NotASerialDevice(path);
     default:
         return {PortOpenProblem::Other, "Nie można otworzyć " + path + ": " + std::strerror(error)};
     }
@@ -79,4 +94,17 @@ PortOpenFailure LineNotConfigured(const std::string& path)
 {
     return {PortOpenProblem::LineNotConfigured,
             "Nie można ustawić parametrów linii (2400 bit/s, 8N1) portu " + path};
+}
+
+PortOpenFailure NotASerialDevice(const std::string& path)
+{
+    return {PortOpenProblem::NotASerialDevice, path + " nie jest portem szeregowym"};
+}
+
+PortOpenFailure PortBusy(const std::string& path, const std::vector<PortHolder>& holders)
+{
+    const std::string port = "Port " + path + " jest zajęty przez ";
+    if (holders.empty())
+        return {PortOpenProblem::Busy, port + "inny program"};
+    return {PortOpenProblem::Busy, port + (holders.size() == 1 ? "program " : "programy ") + Names(holders)};
 }

@@ -2,13 +2,16 @@
 
 // Why a serial port could not be opened, told so that the user knows what to do about it.
 
+#include "platform/PortHolder.h"
+
 #include <string>
+#include <vector>
 
 enum class PortOpenProblem {
     Missing,            // no such device, or no name at all
     NoPermission,       // the user may not open it
     Busy,               // another program holds it
-    NotASerialDevice,   // a file, a folder, a FIFO, /dev/null ...
+    NotASerialDevice,   // a file, a folder, a FIFO, a socket, /dev/null, a virtual console ...
     LineNotConfigured,  // opened, but the driver refused the line settings
     Other,
 };
@@ -26,3 +29,9 @@ struct PortOpenFailure {
 PortOpenFailure ExplainPortError(const std::string& path, int error);
 
 PortOpenFailure LineNotConfigured(const std::string& path);
+
+PortOpenFailure NotASerialDevice(const std::string& path);
+
+// A port that `holders` have open: "Port … jest zajęty przez program … (PID …)", or by several.
+// Without any, they are hidden from us: "… przez inny program".
+PortOpenFailure PortBusy(const std::string& path, const std::vector<PortHolder>& holders);

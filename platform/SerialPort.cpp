@@ -1,6 +1,8 @@
 #include "platform/SerialPort.h"
 
+#include "platform/PortHolder.h"
 #include "platform/SerialDeviceName.h"
+#include "platform/SerialLineDevice.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -40,12 +42,19 @@ tcflag_t CharacterSize(int dataBits)
 
 bool DeviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
-std::nullopt_t Fail(PortOpenFailure* failure, const std::string& path, int error)
+std::nullopt_t Fail(PortOpenFailure* failure, PortOpenFailure reason)
 {
     if (failure)
-        *failure = ExplainPortError(path, error);
+        *failure = std::move(reason);
     return std::nullopt;
 }
+
+std::nullopt_t Fail(PortOpenFailure* failure, const std::string& path, int error)
+{
+    return Fail(failure, ExplainPortError(path, error));
+}
+
+bool IsSerialLineNode(const struct stat& node) { return S_ISCHR(node.st_mode) && IsSerialLine(node.st_rdev); }
 
 }  // namespace
 
@@ -65,6 +74,11 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept
 std::optional<SerialPort> SerialPort::Open(std::string_view portName, PortOpenFailure* failure)
 {
     std::string path = SerialDevicePath(portName);
+    // Decided by the name before opening: opening a virtual console already sets it up, and a
+    // socket cannot be opened at all, which would read as a missing device.
+    if (struct stat named{}; ::stat(path.c_str(), &named) == 0 && !IsSerialLineNode(named))
+        return Fail(failure, NotASerialDevice(path));
+
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     // Let go first: explaining a busy port looks for the holder, and that is not us.
     const auto fail = [&](int error) {
@@ -74,8 +88,13 @@ std::optional<SerialPort> SerialPort::Open(std::string_view portName, PortOpenFa
     if (!fd.Valid())
         return fail(errno);
 
-    // Only a terminal device is a port; a regular file or a FIFO would otherwise "connect" and
-    // have its bytes shown as card codes.
+    // Decided again by what was opened, as the name may have changed hands in between. A regular
+    // file or a FIFO would otherwise "connect" and have its bytes shown as card codes.
+    struct stat opened{};
+    if (::fstat(fd.Get(), &opened) != 0)
+        return fail(errno);
+    if (!IsSerialLineNode(opened))
+        return Fail(failure, NotASerialDevice(path));
     termios probe{};
     if (::tcgetattr(fd.Get(), &probe) != 0)
         return fail(errno);
@@ -91,6 +110,12 @@ std::optional<SerialPort> SerialPort::Open(std::string_view portName, PortOpenFa
     // current holder.
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
         return fail(errno);
+    // TIOCEXCL keeps out only those who open after us: a program that already had the port open
+    // would go on reading it, and the reader's bytes would be split between the two. Only the
+    // processes that /proc shows us are found: as an ordinary user, those of other users are not.
+    // One that opens between this look and TIOCEXCL below is not found either.
+    if (std::vector<PortHolder> others = OtherThanOurselves(FindPortHolders(opened.st_rdev)); !others.empty())
+        return Fail(failure, PortBusy(path, others));
     if (::ioctl(fd.Get(), TIOCEXCL) != 0)
         return fail(errno);
 

@@ -40,8 +40,9 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens the port with the given name (see SerialDevicePath) for reading and writing, held
-    // exclusively. Fails for anything that is not a terminal device and for a port that another
-    // program, or another copy of this one, already holds; `failure`, when given, then says why.
+    // exclusively. Fails for anything that is not a serial port or a pseudo-terminal's device side,
+    // and for a port that another program, or another copy of this one, already has open;
+    // `failure`, when given, then says why.
     static std::optional<SerialPort> Open(std::string_view portName, PortOpenFailure* failure = nullptr);
 
     // The device path it was opened by.

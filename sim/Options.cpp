@@ -5,7 +5,7 @@
 
 const char* const Usage =
     "Usage: card-reader-sim [--every MS [--random | --count]] [--hold MS [--repeat MS]]\n"
-    "                       [--suffix HEX] [--log]\n"
+    "                       [--suffix HEX] [--noise N] [--packets MS] [--log]\n"
     "\n"
     "Stands in for a card reader on a 2400 bit/s 8N1 serial line. Opens a pseudo-terminal and\n"
     "prints the path of its device side (e.g. /dev/pts/7) as the first line of output: give it to\n"
@@ -24,24 +24,47 @@ const char* const Usage =
     "                milliseconds, as many 125 kHz readers do while a card lies on them\n"
     "  --repeat MS   with --hold: the code is sent every MS milliseconds (default 30)\n"
     "  --suffix HEX  bytes sent after each code, e.g. 0D0A for CR LF (up to 8 bytes)\n"
+    "  --noise N     N stray bytes of random value (1 to 16) before each card, as a line\n"
+    "                glitch or a reader being plugged in sends: a second before the card is\n"
+    "                laid on (with --every shorter than 2 s, half the gap before it); a typed\n"
+    "                code then goes out a second after its line\n"
+    "  --packets MS  bytes reach the port in packets every MS milliseconds, as a USB serial\n"
+    "                adapter's latency timer hands them over (commonly 16); each byte is still\n"
+    "                timed as the line sends it and waits for the next packet\n"
     "  --log         after the device path, print each code sent as\n"
-    "                \"<CLOCK_MONOTONIC seconds of its last byte> <code>\"\n"
+    "                \"<CLOCK_MONOTONIC seconds of its last byte> <code>\"; the time its last\n"
+    "                byte reached the port. Stray bytes are not printed: every line is a code\n"
     "  --help        show this text\n"
     "\n"
-    "Example: --every 2000 --count --hold 1000 --repeat 30 lays a new card on the reader every\n"
-    "2 s and leaves it there for 1 s.\n"
+    "Examples: --every 2000 --count --hold 1000 --repeat 30 lays a new card on the reader every\n"
+    "2 s and leaves it there for 1 s. --every 3000 --count --noise 1 sends a stray byte, and a\n"
+    "second later a card, every 3 s.\n"
     "\n"
     "Codes sent while no program holds the port are lost, as on a real line.\n";
 
 namespace {
 
 constexpr std::size_t MaxSuffixBytes = 8;
+// A glitch is a few bytes; more would be a second reader, not noise.
+constexpr int MaxStrayBytes = 16;
 
 bool ParseMilliseconds(std::string_view option, std::string_view value, int& ms, std::string& error)
 {
     const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), ms);
     if (failure != std::errc() || end != value.data() + value.size() || ms <= 0) {
         error = std::string(option) + " needs a positive number of milliseconds, not '"
+                + std::string(value) + "'";
+        return false;
+    }
+    return true;
+}
+
+bool ParseStrayBytes(std::string_view value, int& count, std::string& error)
+{
+    const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), count);
+    if (failure != std::errc() || end != value.data() + value.size() || count <= 0
+        || count > MaxStrayBytes) {
+        error = "--noise needs 1 to " + std::to_string(MaxStrayBytes) + " stray bytes, not '"
                 + std::string(value) + "'";
         return false;
     }
@@ -80,11 +103,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
     bool repeatGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        const bool takesValue =
-            arg == "--every" || arg == "--hold" || arg == "--repeat" || arg == "--suffix";
+        const bool takesValue = arg == "--every" || arg == "--hold" || arg == "--repeat"
+                                || arg == "--suffix" || arg == "--noise" || arg == "--packets";
         if (takesValue && i + 1 == argc) {
-            error = std::string(arg) + (arg == "--suffix" ? " needs hexadecimal bytes"
-                                                          : " needs a number of milliseconds");
+            const char* const needs = arg == "--suffix"  ? " needs hexadecimal bytes"
+                                      : arg == "--noise" ? " needs a number of bytes"
+                                                         : " needs a number of milliseconds";
+            error = std::string(arg) + needs;
             return std::nullopt;
         }
         if (arg == "--help" || arg == "-h") {
@@ -107,6 +132,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
             repeatGiven = true;
         } else if (arg == "--suffix") {
             if (!ParseSuffix(argv[++i], options.suffix, error))
+                return std::nullopt;
+        } else if (arg == "--noise") {
+            if (!ParseStrayBytes(argv[++i], options.noiseBytes, error))
+                return std::nullopt;
+        } else if (arg == "--packets") {
+            if (!ParseMilliseconds(arg, argv[++i], options.packetMs, error))
                 return std::nullopt;
         } else {
             error = "unknown option '" + std::string(arg) + "'";

@@ -13,6 +13,8 @@ struct Options {
     int holdMs = 0;         // how long each card lies on the reader; 0: each code is sent once
     int repeatMs = 30;      // while a card lies there, its code is sent again this often
     std::vector<std::uint8_t> suffix;  // bytes the reader sends after each code, e.g. CR LF
+    int noiseBytes = 0;     // stray bytes sent a while before each card; 0: a clean line
+    int packetMs = 0;       // bytes reach the port in packets this often; 0: each byte as it ends
     bool logSent = false;   // print each code with the CLOCK_MONOTONIC time of its last byte
     bool help = false;
 };

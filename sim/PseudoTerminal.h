@@ -65,7 +65,10 @@ private:
     static PseudoTerminal OpenOrThrow();
 
     UniqueFd master_;
-    // Held open by us as well, so that the line lives on between the program's opens.
+    // Held open by us as well, so that the line lives on between the program's opens: with no
+    // device side open, the master side reads as hung up. It is also how the device side's
+    // settings and queue are looked at. The program does not count us as another program with its
+    // port open: we hold the master side too, and so are the reader's end of the line.
     UniqueFd device_;
     std::string devicePath_;
 };

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,21 @@ void SleepUntil(std::chrono::nanoseconds when)
     }
 }
 
+// One write, so that a packet arrives as one piece. The master side does not wait (see
+// PseudoTerminal::Setup::writesFailWhenFull): a short write means the port's queue is full.
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes, std::string& error)
+{
+    ssize_t written;
+    do {
+        written = ::write(fd, bytes.data(), bytes.size());
+    } while (written < 0 && errno == EINTR);
+    if (written == static_cast<ssize_t>(bytes.size()))
+        return true;
+    error = written >= 0 || errno == EAGAIN ? "the port's input queue is full; bytes dropped"
+                                            : std::string("write: ") + std::strerror(errno);
+    return false;
+}
+
 }  // namespace
 
 std::chrono::nanoseconds MonotonicNow()
@@ -29,42 +46,67 @@ std::chrono::nanoseconds MonotonicNow()
 }
 
 std::optional<std::chrono::nanoseconds> ReaderLine::Send(const CardBytes& code,
-                                                     std::span<const std::uint8_t> suffix,
-                                                     std::string& error)
+                                                         std::span<const std::uint8_t> suffix,
+                                                         std::chrono::nanoseconds start, std::string& error)
+{
+    std::vector<std::uint8_t> bytes(code.begin(), code.end());
+    bytes.insert(bytes.end(), suffix.begin(), suffix.end());
+    // A suffix that finds the queue full costs nothing worth reporting: the code itself went out.
+    return Transmit(bytes, start, code.size() - 1, error);
+}
+
+bool ReaderLine::SendStray(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds start,
+                           std::string& error)
+{
+    error.clear();
+    Transmit(bytes, start, std::numeric_limits<std::size_t>::max(), error);
+    return error.empty();
+}
+
+std::chrono::nanoseconds ReaderLine::HandedOverAt(std::chrono::nanoseconds done) const
+{
+    if (packetPeriod_.count() == 0)
+        return done;
+    // The adapter's timer runs on regardless of the line, so packets fall on a fixed grid.
+    const auto period = packetPeriod_.count();
+    return std::chrono::nanoseconds((done.count() + period - 1) / period * period);
+}
+
+std::optional<std::chrono::nanoseconds> ReaderLine::Transmit(std::span<const std::uint8_t> bytes,
+                                                             std::chrono::nanoseconds start,
+                                                             std::size_t marked, std::string& error)
 {
     // A real line loses what is sent while no program has the port open; a pseudo-terminal would
     // keep it and hand stale codes to the next program that connects.
     if (!terminal_.HeldExclusively())
         terminal_.DiscardUnread();
 
-    std::chrono::nanoseconds byteDone = std::max(MonotonicNow(), lineFreeAt_);
-    std::chrono::nanoseconds codeDone{0};
-    std::size_t sent = 0;
-    const auto sendByte = [&](std::uint8_t byte) {
+    std::chrono::nanoseconds byteDone = std::max(start, lineFreeAt_);
+    std::optional<std::chrono::nanoseconds> markedAt;
+    std::vector<std::uint8_t> packet;
+    std::chrono::nanoseconds packetDue{0};
+    std::size_t packetEnd = 0;  // the index after the packet's last byte
+    const auto handOver = [&] {
+        SleepUntil(packetDue);
+        const bool written = WriteAll(terminal_.MasterFd(), packet, error);
+        if (written && !markedAt && packetEnd > marked)
+            markedAt = MonotonicNow();
+        packet.clear();
+        return written;
+    };
+    bool written = true;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         // A byte reaches the receiver only once its stop bit is through.
         byteDone += ByteTime;
-        SleepUntil(byteDone);
-        ssize_t written;
-        do {
-            written = ::write(terminal_.MasterFd(), &byte, 1);
-        } while (written < 0 && errno == EINTR);
-        if (written != 1) {
-            error = errno == EAGAIN ? "the port's input queue is full; code dropped"
-                                    : std::string("write: ") + std::strerror(errno);
-            return false;
-        }
-        if (++sent == code.size())
-            codeDone = MonotonicNow();
-        return true;
-    };
-    for (const std::uint8_t byte : code) {
-        if (!sendByte(byte))
-            return std::nullopt;
+        const std::chrono::nanoseconds due = HandedOverAt(byteDone);
+        if (!packet.empty() && due != packetDue && !(written = handOver()))
+            break;
+        packet.push_back(bytes[i]);
+        packetDue = due;
+        packetEnd = i + 1;
     }
-    for (const std::uint8_t byte : suffix) {
-        if (!sendByte(byte))
-            break;  // the code itself went out
-    }
+    if (written && !packet.empty())
+        handOver();
     lineFreeAt_ = byteDone;
-    return codeDone;
+    return markedAt;
 }

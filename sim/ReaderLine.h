@@ -2,7 +2,8 @@
 
 // Sends card codes down the pseudo-terminal as a card reader's 2400 bit/s 8N1 line would: one
 // byte every ten bit times, so that a receiver sees a code trickle in over about 21 ms rather
-// than all at once.
+// than all at once. Optionally the bytes reach the port in packets, as through a USB serial
+// adapter, which collects what the line brings and hands it over when its latency timer runs out.
 
 #include "PseudoTerminal.h"
 #include "TypedCode.h"
@@ -15,17 +16,34 @@
 
 class ReaderLine {
 public:
-    explicit ReaderLine(const PseudoTerminal& terminal) : terminal_(terminal) {}
+    // packetPeriod 0: each byte reaches the port as its stop bit ends.
+    ReaderLine(const PseudoTerminal& terminal, std::chrono::milliseconds packetPeriod)
+        : terminal_(terminal), packetPeriod_(packetPeriod)
+    {
+    }
 
-    // Sends one code and then the suffix; returns the CLOCK_MONOTONIC time at which the code's
-    // last byte was handed to the line, or nothing (with the reason in error) when the receiving
-    // side could take no more.
-    std::optional<std::chrono::nanoseconds> Send(const CardBytes& code,
-                                                 std::span<const std::uint8_t> suffix,
-                                                 std::string& error);
+    // Sends one code and then the suffix, the first byte's start bit at `start` or as soon as the
+    // line is free after it (a `start` already past keeps the line's timing when we are late, as
+    // we are after waiting for a packet). Returns the CLOCK_MONOTONIC time at which the code's last
+    // byte was handed to the port, or nothing (with the reason in error) when the receiving side
+    // could take no more.
+    std::optional<std::chrono::nanoseconds> Send(const CardBytes& code, std::span<const std::uint8_t> suffix,
+                                                 std::chrono::nanoseconds start, std::string& error);
+
+    // Sends bytes that are no code, timed as Send does; false (with the reason) when the
+    // receiving side could take no more.
+    bool SendStray(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds start, std::string& error);
 
 private:
+    // Sends the bytes; the time the packet holding byte `marked` was handed over, if it was.
+    std::optional<std::chrono::nanoseconds> Transmit(std::span<const std::uint8_t> bytes,
+                                                     std::chrono::nanoseconds start, std::size_t marked,
+                                                     std::string& error);
+    // When a byte that is through the line at `done` reaches the port.
+    std::chrono::nanoseconds HandedOverAt(std::chrono::nanoseconds done) const;
+
     const PseudoTerminal& terminal_;
+    const std::chrono::nanoseconds packetPeriod_;
     std::chrono::nanoseconds lineFreeAt_{0};
 };
 

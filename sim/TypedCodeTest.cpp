@@ -61,6 +61,8 @@ struct OptionsCase {
     int holdMs = 0;
     int repeatMs = 30;
     std::vector<std::uint8_t> suffix = {};
+    int noiseBytes = 0;
+    int packetMs = 0;
 };
 
 const OptionsCase OptionCases[] = {
@@ -71,6 +73,9 @@ const OptionsCase OptionCases[] = {
     {{"--every", "2000", "--hold", "1000", "--repeat", "20"}, true, 2000, 1000, 20},
     {{"--suffix", "0D0A"}, true, 0, 0, 30, {0x0D, 0x0A}},
     {{"--suffix", "0d"}, true, 0, 0, 30, {0x0D}},
+    {.args = {"--noise", "1"}, .valid = true, .noiseBytes = 1},
+    {.args = {"--every", "3000", "--count", "--noise", "16"}, .valid = true, .everyMs = 3000, .noiseBytes = 16},
+    {.args = {"--packets", "16", "--hold", "1000"}, .valid = true, .holdMs = 1000, .packetMs = 16},
     {{"--repeat", "30"}, false},                // a repeat needs a held card
     {{"--hold"}, false},
     {{"--hold", "0"}, false},
@@ -84,6 +89,14 @@ const OptionsCase OptionCases[] = {
     {{"--count"}, false},
     {{"--every", "10", "--random", "--count"}, false},
     {{"--wait"}, false},
+    {{"--noise"}, false},
+    {{"--noise", "0"}, false},
+    {{"--noise", "17"}, false},  // more than a glitch
+    {{"--noise", "2x"}, false},
+    {{"--noise", "FF"}, false},  // a count, not a byte
+    {{"--packets"}, false},
+    {{"--packets", "0"}, false},
+    {{"--packets", "16ms"}, false},
 };
 
 void PrintTo(const OptionsCase& c, std::ostream* out)
@@ -114,6 +127,8 @@ TEST_P(ParseOptionsTest, ReadsOptionsOrNamesTheMistake)
     EXPECT_EQ(options->holdMs, c.holdMs);
     EXPECT_EQ(options->repeatMs, c.repeatMs);
     EXPECT_EQ(options->suffix, c.suffix);
+    EXPECT_EQ(options->noiseBytes, c.noiseBytes);
+    EXPECT_EQ(options->packetMs, c.packetMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, testing::ValuesIn(OptionCases));

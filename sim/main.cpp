@@ -38,36 +38,57 @@ bool WaitUntil(const StopSignals& stops, std::chrono::nanoseconds due)
                 static_cast<int>(std::max<long long>(0, wait.count())));
 }
 
+// How long before a card its stray bytes go out: long enough apart to be seen as two things.
+constexpr std::chrono::milliseconds StrayLead{1000};
+
 class Sender {
 public:
     Sender(const PseudoTerminal& terminal, const Options& options, const StopSignals& stops)
-        : line_(terminal), options_(options), stops_(stops)
+        : line_(terminal, std::chrono::milliseconds(options.packetMs)),
+          options_(options),
+          stops_(stops),
+          random_(std::random_device{}())
     {
     }
 
-    // Lays the card on the reader: its code goes out once, or again and again while it is held.
-    // False once a stop was asked for.
-    bool Present(const CardBytes& code)
+    // Lays the card on the reader at `start`: its code goes out once, or again and again while it
+    // is held. False once a stop was asked for.
+    bool Present(const CardBytes& code, std::chrono::nanoseconds start)
     {
-        if (options_.holdMs == 0) {
-            Send(code);
-            return true;
-        }
-        const auto start = MonotonicNow();
         const auto end = start + std::chrono::milliseconds(options_.holdMs);
-        for (auto due = start; due < end; due += std::chrono::milliseconds(options_.repeatMs)) {
+        auto due = start;
+        do {
             if (!WaitUntil(stops_, due))
                 return false;
-            Send(code);
-        }
+            Send(code, due);
+            due += std::chrono::milliseconds(options_.repeatMs);
+        } while (due < end);
+        return true;
+    }
+
+    // Sends --noise stray bytes at `start`, if asked for. False once a stop was asked for.
+    bool Glitch(std::chrono::nanoseconds start)
+    {
+        if (options_.noiseBytes == 0)
+            return true;
+        if (!WaitUntil(stops_, start))
+            return false;
+        std::uniform_int_distribution<int> value(0, 255);
+        std::vector<std::uint8_t> stray(static_cast<std::size_t>(options_.noiseBytes));
+        for (auto& b : stray)
+            b = static_cast<std::uint8_t>(value(random_));
+        // Not logged: every line of --log is a code a card sent.
+        std::string error;
+        if (!line_.SendStray(stray, start, error))
+            Complain(error);
         return true;
     }
 
 private:
-    void Send(const CardBytes& code)
+    void Send(const CardBytes& code, std::chrono::nanoseconds start)
     {
         std::string error;
-        const auto lastByte = line_.Send(code, options_.suffix, error);
+        const auto lastByte = line_.Send(code, options_.suffix, start, error);
         if (!lastByte) {
             Complain(error);
             return;
@@ -84,18 +105,23 @@ private:
     ReaderLine line_;
     const Options& options_;
     const StopSignals& stops_;
+    std::mt19937 random_;
 };
 
-void SendInputLines(const StopSignals& stops, Sender& sender)
+void SendInputLines(const StopSignals& stops, Sender& sender, const Options& options)
 {
     std::string pending;
     long lineNumber = 0;
     const auto handle = [&](std::string_view text) {
         ++lineNumber;
         const ParsedCode parsed = ParseTypedCode(text);
-        if (const auto* code = std::get_if<CardBytes>(&parsed))
-            sender.Present(*code);
-        else if (const auto* failure = std::get_if<TypedCodeError>(&parsed))
+        if (const auto* code = std::get_if<CardBytes>(&parsed)) {
+            const auto now = MonotonicNow();
+            if (options.noiseBytes == 0)
+                sender.Present(*code, now);
+            else if (sender.Glitch(now))
+                sender.Present(*code, now + StrayLead);
+        } else if (const auto* failure = std::get_if<TypedCodeError>(&parsed))
             Complain("line " + std::to_string(lineNumber) + ": " + failure->message + "; skipped");
     };
     while (Wait(stops, /*watchInput=*/true, -1)) {
@@ -116,7 +142,7 @@ void SendInputLines(const StopSignals& stops, Sender& sender)
         handle(pending);
 }
 
-void SendGeneratedCodes(const StopSignals& stops, Sender& sender, const Options& options)
+void SendGeneratedCodes(Sender& sender, const Options& options)
 {
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> byte(0, 255);
@@ -132,13 +158,13 @@ void SendGeneratedCodes(const StopSignals& stops, Sender& sender, const Options&
         }
         return counter;
     };
-    auto due = MonotonicNow();
     const std::chrono::nanoseconds gap = std::chrono::milliseconds(options.everyMs);
-    for (;;) {
-        if (!sender.Present(next()))
-            break;
-        due += gap;
-        if (!WaitUntil(stops, due))
+    // The stray bytes go out between the previous card and this one, well clear of both.
+    const std::chrono::nanoseconds lead = options.noiseBytes == 0
+        ? std::chrono::nanoseconds(0)
+        : std::min<std::chrono::nanoseconds>(StrayLead, gap / 2);
+    for (auto due = MonotonicNow() + lead;; due += gap) {
+        if (!sender.Glitch(due - lead) || !sender.Present(next(), due))
             break;
     }
 }
@@ -172,8 +198,8 @@ int main(int argc, char** argv)
 
     Sender sender(*terminal, *options, stops);
     if (options->source == CodeSource::Input)
-        SendInputLines(stops, sender);
+        SendInputLines(stops, sender, *options);
     else
-        SendGeneratedCodes(stops, sender, *options);
+        SendGeneratedCodes(sender, *options);
     return 0;
 }

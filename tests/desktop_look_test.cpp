@@ -37,7 +37,8 @@ TEST_F(DesktopLook, TheCodeFieldsContextMenuReadsInPolish)
     for (const QAction* action : menu->actions())
         if (!action->isSeparator())
             texts << action->text().section('\t', 0, 0);  // without the shortcut
-    for (const char* polish : {"S&kopiuj", "&Wklej", "Zaznacz wszystko"})
+    // A read-only field offers only what takes its text away; that is all there is to read.
+    for (const char* polish : {"S&kopiuj", "Zaznacz wszystko"})
         EXPECT_TRUE(texts.contains(polish)) << polish << " in " << texts.join(" | ").toStdString();
 }
 

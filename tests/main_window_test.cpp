@@ -4,11 +4,13 @@
 #include "settings/PortSettingsDialog.h"
 #include "desk/Settings.h"
 #include "sim/PseudoTerminal.h"
+#include "support/FakeSerialTree.h"
 #include "support/QtPrinting.h"
 #include "support/Widgets.h"
 #include "widgets/PanelStatusBar.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -19,6 +21,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -26,6 +30,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -131,8 +136,132 @@ TEST_F(MainWindowTest, HasAFixedClientAreaAndAMonospacedRedCodeField)
         << QFontInfo(Widget<QLineEdit>("cardCodeEdit")->font()).family().toStdString();
     EXPECT_EQ(QFontInfo(Widget<QLineEdit>("cardCodeEdit")->font()).pixelSize(), 24);
     EXPECT_EQ(Widget<QLineEdit>("cardCodeEdit")->palette().color(QPalette::Text), QColor(Qt::red));
-    EXPECT_FALSE(Widget<QLineEdit>("cardCodeEdit")->isReadOnly());
+    EXPECT_TRUE(Widget<QLineEdit>("cardCodeEdit")->isReadOnly());
     EXPECT_EQ(Widget<QPushButton>("connectButton")->focusPolicy(), Qt::NoFocus);
+}
+
+// The field shows what a card sent and nothing else: it is the window's only control that takes the
+// keyboard, so whatever is typed while the window is in front would land in it.
+TEST_F(MainWindowTest, TheCodeFieldTakesNoTyping)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* field = Widget<QLineEdit>("cardCodeEdit");
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    // Keys go where the keyboard's focus is, as a desk's keyboard would send them.
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"typing", [] { QTest::keyClicks(QApplication::focusWidget(), "pu 1"); }},
+        {"Backspace", [&] { press(Qt::Key_Backspace); }},
+        {"Delete at the start", [&] {
+             press(Qt::Key_Home);
+             press(Qt::Key_Delete);
+         }},
+        {"pasting", [&] { press(Qt::Key_V, Qt::ControlModifier); }},
+        {"cutting everything", [&] {
+             press(Qt::Key_A, Qt::ControlModifier);
+             press(Qt::Key_X, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& [what, edit] : edits) {
+        edit();
+        EXPECT_EQ(field->text(), "00 00 00 00 00") << what;
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), "pasted") << "nothing was cut";
+}
+
+// What the field shows can still be taken elsewhere, from the keyboard and from its context menu.
+TEST_F(MainWindowTest, TheCodeFieldGivesItsCodeAway)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* field = Widget<QLineEdit>("cardCodeEdit");
+    field->setText(QStringLiteral("04 A1 3C 7F 22 "));
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "04 A1 3C 7F 22 ");
+
+    // The menu's items are told apart by the shortcuts they show, which do not depend on the
+    // language of Qt's texts.
+    QApplication::clipboard()->clear();
+    field->setSelection(0, 2);
+    const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+    QStringList offered;
+    QAction* copy = nullptr;
+    for (QAction* action : menu->actions()) {
+        const QString shortcut = action->text().section(u'\t', 1);
+        if (action->isEnabled() && !action->isSeparator())
+            offered << shortcut;
+        if (shortcut == QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText))
+            copy = action;
+    }
+    EXPECT_EQ(offered, QStringList({"Ctrl+C", "Ctrl+A"}));
+    ASSERT_NE(copy, nullptr);
+    copy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "04");
+}
+
+// Being read only greys nothing: the field is drawn as before in every style there is.
+TEST_F(MainWindowTest, TheCodeFieldLooksAsAnEditableOne)
+{
+    window->show();
+    auto* field = Widget<QLineEdit>("cardCodeEdit");
+    field->clearFocus();
+    const QFont font = field->font();
+    const QPalette palette = field->palette();
+    for (const QString& styleName : QStyleFactory::keys()) {
+        const std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+        field->setStyle(style.get());
+        field->setReadOnly(true);
+        const QImage readOnly = field->grab().toImage();
+        field->setReadOnly(false);
+        const QImage editable = field->grab().toImage();
+        field->setReadOnly(true);
+        field->setStyle(nullptr);
+
+        EXPECT_TRUE(readOnly == editable) << styleName.toStdString();
+        EXPECT_EQ(field->palette(), palette) << styleName.toStdString();
+        EXPECT_EQ(field->font(), font) << styleName.toStdString();
+    }
+}
+
+// "Plik" has no mnemonic, so the menu is opened from the keyboard by F10, as desktops have it; from
+// there the arrow keys reach Ustawienia and Koniec.
+TEST_F(MainWindowTest, F10OpensTheMenuFromTheKeyboard)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* fileMenu = Widget<QMenu>("fileMenu");
+    const auto press = [](Qt::Key key) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup != nullptr ? popup : QApplication::focusWidget(), key);
+    };
+
+    press(Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileMenu->isVisible(); }, 1000));
+    EXPECT_EQ(QApplication::activePopupWidget(), fileMenu);
+    EXPECT_EQ(Widget<QMenuBar>("mainMenu")->activeAction(), fileMenu->menuAction());
+    // Escape closes the menu and leaves its title lit for the arrow keys; the next one gives the
+    // keyboard back to the window.
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fileMenu->isVisible(); }, 1000));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), Widget<QLineEdit>("cardCodeEdit"));
+    EXPECT_EQ(Widget<QMenuBar>("mainMenu")->activeAction(), nullptr);
+
+    press(Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileMenu->isVisible(); }, 1000));
+    for (int item = 0; item < 4 && fileMenu->activeAction() != Widget<QAction>("quitAction"); ++item)
+        press(Qt::Key_Down);
+    ASSERT_EQ(fileMenu->activeAction(), Widget<QAction>("quitAction"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 1000)) << "Koniec";
 }
 
 TEST_F(MainWindowTest, ShowsALongDevicePathWhole)
@@ -309,36 +438,112 @@ private:
         std::filesystem::temp_directory_path() / ("vorlin-link-" + std::to_string(::getpid()));
 };
 
-TEST_F(MainWindowTest, ConnectsByItselfWhenAVanishedReaderComesBack)
-{
-    ReaderLink link;
-    auto first = std::make_unique<PseudoTerminal>();
-    link.PointAt(*first);
-    Reader().SetPortName(link.Name());
-    Toggle();
-    ASSERT_TRUE(Reader().IsOpen());
+// The reader, and another device under its name, in a window whose sysfs is a fake tree: the tree
+// says which USB adapter a pseudo-terminal stands for. The window finds the device behind a port by
+// the kernel name its path ends in, which for /dev/pts/7 is "7".
+class VanishedReaderTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        window = std::make_unique<MainWindow>(nullptr, tree.TtyClass());
+    }
 
-    first->Vanish();
-    window->pollReader();
-    EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
-    first.reset();
-    for (int tick = 0; tick < 30; ++tick)
+    void PlugIn(const PseudoTerminal& terminal, const FakeUsbAdapter& adapter)
+    {
+        tree.AddUsbPort(KernelName(terminal), adapter);
+    }
+    void Unplug(const PseudoTerminal& terminal) { tree.RemovePort(KernelName(terminal)); }
+
+    // Connects to the reader through the link, and unplugs it: its name is free from then on.
+    void ConnectAndVanish(const std::optional<FakeUsbAdapter>& adapter)
+    {
+        PseudoTerminal reader;
+        if (adapter)
+            PlugIn(reader, *adapter);
+        link.PointAt(reader);
+        Reader().SetPortName(link.Name());
+        Toggle();
+        EXPECT_TRUE(Reader().IsOpen());
+        reader.Vanish();
         window->pollReader();
+        EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
+        Unplug(reader);
+    }
+
+    // Three seconds of ticks: three times the watch's look.
+    void TicksPass()
+    {
+        for (int tick = 0; tick < 30; ++tick)
+            window->pollReader();
+    }
+
+    static std::string KernelName(const PseudoTerminal& terminal)
+    {
+        return std::filesystem::path(terminal.DevicePath()).filename();
+    }
+
+    FakeSerialTree tree{"main-window"};
+    ReaderLink link;
+    const FakeUsbAdapter readersAdapter{};
+};
+
+TEST_F(VanishedReaderTest, TakesBackByItselfOnlyTheDeviceThatVanished)
+{
+    ConnectAndVanish(readersAdapter);
+    TicksPass();
     EXPECT_FALSE(Reader().IsOpen()) << "nothing is there yet";
 
-    PseudoTerminal second;
-    link.PointAt(second);
+    // A freed name goes to whatever comes next; none of these is the reader.
+    const std::pair<const char*, std::optional<FakeUsbAdapter>> others[] = {
+        {"another adapter of the reader's model", FakeUsbAdapter{.serialNumber = "B20Q9ABC"}},
+        {"another model in the reader's socket",
+         FakeUsbAdapter{.vendorId = "1a86", .productId = "7523", .serialNumber = ""}},
+        {"a pseudo-terminal", std::nullopt},
+    };
+    for (const auto& [what, adapter] : others) {
+        PseudoTerminal other;
+        if (adapter)
+            PlugIn(other, *adapter);
+        link.PointAt(other);
+        TicksPass();
+        EXPECT_FALSE(Reader().IsOpen()) << what;
+        EXPECT_FALSE(other.HeldExclusively()) << what;
+        EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
+        Unplug(other);
+    }
+
+    PseudoTerminal back;
+    PlugIn(back, readersAdapter);
+    link.PointAt(back);
     for (int tick = 0; tick < 10 && !Reader().IsOpen(); ++tick)
         window->pollReader();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
     SeeTheLineRest();
-    second.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    back.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
     EXPECT_TRUE(CodeShows("04 A1 3C 7F 22 "));
 }
 
-TEST_F(MainWindowTest, LeavesReconnectingToTheUserOnceTheyAct)
+// A pseudo-terminal (the simulator's), a built-in port: nothing tells the device from the next one
+// to get its name, so nothing under that name is taken for the reader.
+TEST_F(VanishedReaderTest, NeverTakesBackADeviceWithNothingToIdentifyIt)
 {
-    ReaderLink link;
+    ConnectAndVanish(std::nullopt);
+
+    PseudoTerminal sameName;
+    link.PointAt(sameName);
+    TicksPass();
+    EXPECT_FALSE(Reader().IsOpen());
+    EXPECT_FALSE(sameName.HeldExclusively());
+    EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
+
+    // The user connects it by hand as ever.
+    Toggle();
+    EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
+}
+
+TEST_F(VanishedReaderTest, LeavesReconnectingToTheUserOnceTheyAct)
+{
     const std::pair<const char*, std::function<void()>> takeovers[] = {
         {"Rozłącz", [&] { Toggle(); }},
         {"Połącz while the reader is away", [&] {
@@ -355,6 +560,7 @@ TEST_F(MainWindowTest, LeavesReconnectingToTheUserOnceTheyAct)
     };
     for (const auto& [what, takeOver] : takeovers) {
         auto first = std::make_unique<PseudoTerminal>();
+        PlugIn(*first, readersAdapter);
         link.PointAt(*first);
         Reader().SetPortName(link.Name());
         Toggle();
@@ -365,14 +571,16 @@ TEST_F(MainWindowTest, LeavesReconnectingToTheUserOnceTheyAct)
             ASSERT_FALSE(Reader().IsOpen()) << what;
         }
         takeOver();
+        Unplug(*first);
         first.reset();
 
-        PseudoTerminal second;
-        link.PointAt(second);
-        for (int tick = 0; tick < 30; ++tick)
-            window->pollReader();
+        PseudoTerminal back;
+        PlugIn(back, readersAdapter);
+        link.PointAt(back);
+        TicksPass();
         EXPECT_FALSE(Reader().IsOpen()) << what;
         EXPECT_EQ(Look().button, "Połącz") << what;
+        Unplug(back);
     }
 }
 

@@ -898,6 +898,37 @@ TEST_F(ProfileOnDisk, ASaveRemovesStaleTemporaryFilesOfItsFile)
     EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM4\n");
 }
 
+// A save never leaves a link behind, so a link with a stale temporary name is someone's own: the
+// sweep judges the link itself, not the old file it points to, and keeps both.
+TEST_F(ProfileOnDisk, AnAgedLinkWithATemporaryNameKeepsItselfAndItsOldTarget)
+{
+    fs::create_directory(dir_ / "elsewhere");
+    struct Case {
+        const char* link;
+        fs::path target;
+    };
+    const Case cases[] = {
+        {".vorlin.ini.Linked12.tmp", "notes.txt"},                       // beside it, by a relative name
+        {".vorlin.ini.Linked34.tmp", dir_ / "elsewhere" / "notes.txt"},  // another folder, by a full path
+    };
+    WriteBytes(file_, "[CONFIG]\nCOMPORT=COM1\n");
+    constexpr int ADaySeconds = 60 * 60 * 24;
+    for (const Case& c : cases) {
+        WriteBytes(dir_ / c.target, "kept");
+        SetAge(dir_ / c.target, ADaySeconds);
+        fs::create_symlink(c.target, dir_ / c.link);
+        SetAge(dir_ / c.link, ADaySeconds);
+    }
+    profile::WriteString(file_, "CONFIG", "COMPORT", "COM4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_TRUE(fs::is_symlink(dir_ / c.link));
+        EXPECT_EQ(fs::read_symlink(dir_ / c.link), c.target);
+        EXPECT_EQ(ReadBytes(dir_ / c.target), "kept");
+    }
+    EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM4\n");
+}
+
 TEST_F(ProfileOnDisk, StaleTemporaryFilesAreLookedForBesideTheLinkedFile)
 {
     fs::create_directory(dir_ / "real");

@@ -3,21 +3,19 @@
 #include "link/CardReader.h"
 #include "platform/SerialDeviceName.h"
 #include "sim/PseudoTerminal.h"
+#include "support/HoldingProgram.h"
 
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <csignal>
 #include <grp.h>
-#include <spawn.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -166,6 +164,12 @@ TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDeviceAndSaysWhy)
     std::ofstream(regularFile) << "04 A1 3C 7F 22 and more bytes";
     const auto fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A program's socket: open() cannot open one and says ENXIO, as for a device without a driver.
+    const auto socket = folder / "socket";
+    const UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+    socket.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listening.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
     PseudoTerminal heldElsewhere;
     const auto other = SerialPort::Open(heldElsewhere.DevicePath());
@@ -184,6 +188,11 @@ TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDeviceAndSaysWhy)
         {regularFile, PortOpenProblem::NotASerialDevice, regularFile.string() + " nie jest portem szeregowym"},
         {"/dev/null", PortOpenProblem::NotASerialDevice, "/dev/null nie jest portem szeregowym"},
         {fifo, PortOpenProblem::NotASerialDevice, fifo.string() + " nie jest portem szeregowym"},
+        {socket, PortOpenProblem::NotASerialDevice, socket.string() + " nie jest portem szeregowym"},
+        // Terminals that are not ports: the multiplexer would open a new pseudo-terminal, and the
+        // controlling terminal is whatever terminal this program was started from.
+        {"/dev/ptmx", PortOpenProblem::NotASerialDevice, "/dev/ptmx nie jest portem szeregowym"},
+        {"/dev/tty", PortOpenProblem::NotASerialDevice, "/dev/tty nie jest portem szeregowym"},
         {heldElsewhere.DevicePath(), PortOpenProblem::Busy, "Port " + heldElsewhere.DevicePath() + " jest " + holder},
     };
     for (const auto& c : cases) {
@@ -197,32 +206,36 @@ TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDeviceAndSaysWhy)
     std::filesystem::remove_all(folder);
 }
 
-// `sleep` with the given descriptor as its standard input, for as long as the object lives.
-struct HoldingProgram {
-    explicit HoldingProgram(int fd)
-    {
-        posix_spawn_file_actions_t files;
-        ::posix_spawn_file_actions_init(&files);
-        ::posix_spawn_file_actions_adddup2(&files, fd, STDIN_FILENO);
-        char sleep[] = "sleep";
-        char aMinute[] = "60";
-        char* argv[] = {sleep, aMinute, nullptr};
-        if (::posix_spawnp(&pid, "sleep", &files, nullptr, argv, environ) != 0)
-            pid = -1;
-        ::posix_spawn_file_actions_destroy(&files);
-    }
-    ~HoldingProgram()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    HoldingProgram(const HoldingProgram&) = delete;
-    HoldingProgram& operator=(const HoldingProgram&) = delete;
+TEST_F(SerialConnection, LeavesAVirtualConsoleAsItWas)
+{
+    // One typo away from /dev/ttyS1: made raw and exclusive, the console would take no login.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may open a virtual console";
+    const UniqueFd console(::open("/dev/tty1", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!console.Valid())
+        GTEST_SKIP() << "no virtual console here";
+    termios before{};
+    ASSERT_EQ(::tcgetattr(console.Get(), &before), 0);
 
-    pid_t pid = -1;
-};
+    cardReader.SetPortName("/dev/tty1");
+    PortOpenFailure failure;
+    const bool opened = cardReader.OpenPort(&failure);
+    cardReader.ClosePort();
+    termios after{};
+    ASSERT_EQ(::tcgetattr(console.Get(), &after), 0);
+    int exclusive = -1;
+    ASSERT_EQ(::ioctl(console.Get(), TIOCGEXCL, &exclusive), 0);
+    // Put back whatever happened, so that a failing run leaves the console usable.
+    ::tcsetattr(console.Get(), TCSANOW, &before);
+
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(failure.problem, PortOpenProblem::NotASerialDevice);
+    EXPECT_EQ(failure.reason, "/dev/tty1 nie jest portem szeregowym");
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
 
 TEST_F(SerialConnection, NamesTheOtherProgramThatHoldsThePort)
 {
@@ -230,7 +243,6 @@ TEST_F(SerialConnection, NamesTheOtherProgramThatHoldsThePort)
     // terminal holds a port.
     ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCEXCL), 0);
     const HoldingProgram holder(reader.DeviceFd());
-    ASSERT_GT(holder.pid, 0);
 
     cardReader.SetPortName(reader.DevicePath());
     PortOpenFailure failure;
@@ -238,7 +250,7 @@ TEST_F(SerialConnection, NamesTheOtherProgramThatHoldsThePort)
     EXPECT_EQ(failure.problem, PortOpenProblem::Busy);
     // This test has the line open too, but the other program is the one to name.
     EXPECT_EQ(failure.reason, "Port " + reader.DevicePath() + " jest zajęty przez program sleep (PID "
-                                  + std::to_string(holder.pid) + ")");
+                                  + std::to_string(holder.Pid()) + ")");
 }
 
 TEST_F(SerialConnection, RefusesADeviceWithoutPermission)

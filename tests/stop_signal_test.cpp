@@ -7,10 +7,13 @@
 #include "sim/PseudoTerminal.h"
 #include "support/ChildProcess.h"
 #include "support/Widgets.h"
+#include "widgets/StopSignalWatcher.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +22,9 @@
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,11 +52,31 @@ void ConnectOnceRunning()
 }
 Q_COREAPP_STARTUP_FUNCTION(ConnectOnceRunning)
 
+// In the child: the program's last moments, after its window and its hold on the signals have
+// gone, drawn out, so that a signal sent while it ends certainly lands in them. A loaded machine
+// can make them as long.
+constexpr const char* LingerVariable = "VORLIN_TEST_LINGER_AT_END";
+
+void LingerAtTheEnd()
+{
+    if (std::getenv(LingerVariable) != nullptr)
+        qAddPostRoutine([] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+}
+Q_COREAPP_STARTUP_FUNCTION(LingerAtTheEnd)
+
 int ExclusiveFlag(const PseudoTerminal& reader)
 {
     int exclusive = -1;
     EXPECT_EQ(::ioctl(reader.DeviceFd(), TIOCGEXCL, &exclusive), 0);
     return exclusive;
+}
+
+// Whether the program has ended, leaving it to Wait() to collect.
+bool HasEnded(const ChildProcess& program)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(program.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+        && info.si_pid != 0;
 }
 
 TEST(StopSignal, EndsTheProgramAsKoniecDoesAndLeavesThePortFree)
@@ -68,9 +93,93 @@ TEST(StopSignal, EndsTheProgramAsKoniecDoesAndLeavesThePortFree)
         program.Send(signal);
         const int status = program.Wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << (WIFSIGNALED(status) ? "killed by the signal" : "exit status " + std::to_string(WEXITSTATUS(status)));
+            << (WIFSIGNALED(status) ? "killed by the signal"
+                                    : "exit status " + std::to_string(WEXITSTATUS(status)));
         EXPECT_EQ(ExclusiveFlag(reader), 0) << "the port is still locked";
     }
+}
+
+// A stop signal that arrives while the program is already stopping, as when a session manager sends
+// SIGTERM and then SIGHUP at logout, or kill is run in a loop, must not kill it before it has let go
+// of the port. Each case sends its signals in turn, `spacing` apart; a stream keeps sending them,
+// round and round, until the program has ended, so that no moment of its ending goes untried.
+TEST(StopSignal, FurtherStopSignalsWhileStoppingAreOnlyNoted)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        std::vector<int> sequence;
+        std::chrono::microseconds spacing;
+        bool stream;
+    };
+    const Case cases[] = {
+        {{SIGTERM, SIGTERM}, 0ms, false},
+        {{SIGTERM, SIGTERM}, 5ms, false},
+        {{SIGTERM, SIGTERM}, 50ms, false},
+        {{SIGTERM, SIGHUP}, 0ms, false},
+        {{SIGTERM, SIGHUP}, 5ms, false},
+        {{SIGTERM, SIGHUP}, 50ms, false},
+        {{SIGINT, SIGINT}, 5ms, false},
+        {{SIGTERM}, 0ms, true},
+        {{SIGTERM}, 1ms, true},
+        {{SIGHUP}, 0ms, true},
+        {{SIGTERM, SIGINT, SIGHUP}, 0ms, true},
+        {{SIGTERM, SIGHUP}, 5ms, true},
+    };
+    for (const Case& c : cases) {
+        std::string names;
+        for (const int signal : c.sequence)
+            names += std::string(::sigabbrev_np(signal)) + ' ';
+        SCOPED_TRACE(names + std::to_string(c.spacing.count()) + " us apart"
+                     + (c.stream ? ", a stream" : ""));
+        PseudoTerminal reader;
+        ChildProcess program(
+            "/proc/self/exe", {std::string(RunProgram)},
+            {{PortVariable, reader.DevicePath()}, {"QT_QPA_PLATFORM", "offscreen"}, {LingerVariable, "1"}});
+        ASSERT_EQ(program.ReadLine(), "connected");
+
+        const auto giveUp = std::chrono::steady_clock::now() + 20s;
+        for (std::size_t sent = 0; !HasEnded(program) && (c.stream || sent < c.sequence.size()); ++sent) {
+            ASSERT_LT(std::chrono::steady_clock::now(), giveUp)
+                << "still running after " << sent << " signals";
+            program.Send(c.sequence[sent % c.sequence.size()]);
+            std::this_thread::sleep_for(c.spacing);
+        }
+        const int status = program.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? std::string("killed by SIG") + ::sigabbrev_np(WTERMSIG(status))
+                                    : "exit status " + std::to_string(WEXITSTATUS(status)));
+        EXPECT_EQ(ExclusiveFlag(reader), 0) << "the port is still locked";
+    }
+}
+
+// The watcher itself, in this process: however many stop signals follow the first, the stop it
+// begins is begun once, even when they come after the event loop has handled the first one.
+TEST(StopSignal, TheWatcherBeginsTheStopOnce)
+{
+    using namespace std::chrono_literals;
+    struct sigaction before[3]{};
+    const int stopSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(stopSignals[i], nullptr, &before[i]);
+    for (const int signal : stopSignals)
+        ::signal(signal, SIG_DFL);  // as a desktop starts the program, whatever ctest set
+    int argc = 1;
+    char name[] = "stop_signal_test";
+    char* argv[] = {name, nullptr};
+    {
+        QCoreApplication application(argc, argv);
+        int stops = 0;
+        StopSignalWatcher watcher([&stops] { ++stops; });
+        for (int round = 0; round < 10; ++round) {
+            ::raise(stopSignals[round % 3]);
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(1ms);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(stops, 1);
+    }
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(stopSignals[i], &before[i], nullptr);
 }
 
 }  // namespace

@@ -56,10 +56,11 @@ StopSignalWatcher::StopSignalWatcher(std::function<void()> onStop, QObject* pare
 
 StopSignalWatcher::~StopSignalWatcher()
 {
+    // Ignored before the pipe closes, so that no handler writes to a closed descriptor's number.
     for (const int signal : StopSignals) {
         struct sigaction current{};
         if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == OnStopSignal)
-            ::signal(signal, SIG_DFL);
+            ::signal(signal, SIG_IGN);
     }
     stopPipe = -1;
 }
@@ -69,5 +70,8 @@ void StopSignalWatcher::Drain()
     unsigned char numbers[16];
     while (::read(readEnd_.Get(), numbers, sizeof numbers) > 0) {
     }
+    if (stopping_)
+        return;
+    stopping_ = true;
     onStop_();
 }

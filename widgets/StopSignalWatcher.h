@@ -12,10 +12,14 @@
 
 class StopSignalWatcher : public QObject {
 public:
-    // One watcher at a time. A signal that was ignored when the program started (nohup, a
-    // background job) stays ignored.
+    // One watcher at a time, calling `onStop` once, for the first stop signal; later ones are only
+    // drained from the pipe, so the stop that has begun goes on undisturbed. A signal that was
+    // ignored when the program started (nohup, a background job) stays ignored.
     explicit StopSignalWatcher(std::function<void()> onStop, QObject* parent = nullptr);
-    ~StopSignalWatcher() override;  // gives the signals back their default actions
+    // Leaves the signals ignored, not at their defaults: the watcher goes as the program ends, and
+    // a stop signal then (a logout sends SIGTERM and then SIGHUP) must not kill the program before
+    // it has let go of the port.
+    ~StopSignalWatcher() override;
 
     StopSignalWatcher(const StopSignalWatcher&) = delete;
     StopSignalWatcher& operator=(const StopSignalWatcher&) = delete;
@@ -26,4 +30,5 @@ private:
     UniqueFd readEnd_;
     UniqueFd writeEnd_;
     std::function<void()> onStop_;
+    bool stopping_ = false;
 };
