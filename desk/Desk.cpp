@@ -1,5 +1,6 @@
 #include "desk/Desk.h"
 
+#include "desk/PortFailureText.h"
 #include "desk/Settings.h"
 
 #include <iostream>
@@ -33,13 +34,15 @@ Desk::Desk(std::filesystem::path settingsFile) : Desk(std::move(settingsFile), C
 
 void Desk::LoadSettings()
 {
-    LoadedSettings loaded = ::LoadSettings(settingsFile_, reader_.PortName());
-    reader_.SetPortName(std::move(loaded.portName));
-    view_.portName = reader_.PortName();
-    // The desk works as without a file; the reason is there for whoever looks for it.
-    view_.portNote = std::move(loaded.unreadable);
-    if (!view_.portNote.empty())
+    Result<std::string, std::string> loaded = ::LoadSettings(settingsFile_, reader_.PortName());
+    if (loaded) {
+        reader_.SetPortName(std::move(*loaded));
+    } else {
+        // The desk works as without a file; the reason is there for whoever looks for it.
+        view_.portNote = loaded.Error();
         log_ << "vorlin-desktop: " << view_.portNote << std::endl;
+    }
+    view_.portName = reader_.PortName();
 }
 
 std::optional<Desk::Clock::time_point> Desk::NextWake() const
@@ -78,8 +81,8 @@ void Desk::Connect(Clock::time_point now)
     if (!opened) {
         // The status stays short; the reason waits in its tooltip, and in the log of whoever
         // started the program, for someone who looks for it.
-        ShowStatus(CannotOpenStatus, opened.Error().reason);
-        log_ << "vorlin-desktop: " << opened.Error().reason << std::endl;
+        ShowStatus(CannotOpenStatus, DescribePortFailure(opened.Error()));
+        log_ << "vorlin-desktop: " << view_.statusReason << std::endl;
         return;
     }
     connectedDevice_ = reader_.IdentifyDevice();

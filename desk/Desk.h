@@ -6,7 +6,7 @@
 // and calls Wake() at NextWake().
 
 #include "link/CardReader.h"
-#include "platform/SerialDeviceIdentity.h"
+#include "serial/SerialDeviceIdentity.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "desk/Settings.h"
 
 #include "platform/ExecutablePath.h"
-#include "platform/ProfileFile.h"
+#include "profile/ProfileFile.h"
 
 #include <utility>
 
@@ -17,13 +17,12 @@ std::filesystem::path SettingsFilePath()
     return ReplaceExtension(ExecutablePath(), ".ini");
 }
 
-LoadedSettings LoadSettings(const std::filesystem::path& file, std::string_view defaultPortName)
+Result<std::string, std::string> LoadSettings(const std::filesystem::path& file, std::string_view defaultPortName)
 {
-    profile::ReadResult read = profile::ReadValue(file, Section, PortKey, defaultPortName);
-    LoadedSettings loaded{.portName = std::move(read.value), .unreadable = {}};
-    if (!read.problem.empty())
-        loaded.unreadable = "Unable to read " + file.string() + ": " + read.problem;
-    return loaded;
+    Result<std::string, std::string> read = profile::ReadValue(file, Section, PortKey, defaultPortName);
+    if (!read)
+        return Failure("Unable to read " + file.string() + ": " + read.Error());
+    return read;
 }
 
 void SaveSettings(const std::filesystem::path& file, std::string_view portName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,13 +14,9 @@
 // that would go to a file that the next start never reads.
 std::filesystem::path SettingsFilePath();
 
-struct LoadedSettings {
-    std::string portName;    // the name remembered in the file, or the default when none is
-    std::string unreadable;  // why a file that is there could not be read, as one line that
-                             // names the file; empty when the file was read or is not there
-};
-
-LoadedSettings LoadSettings(const std::filesystem::path& file, std::string_view defaultPortName);
+// The port name remembered in `file`, or `defaultPortName` when there is none; when a file that is
+// there cannot be read, why not, as one line that names the file.
+Result<std::string, std::string> LoadSettings(const std::filesystem::path& file, std::string_view defaultPortName);
 
 // Remembers the port name in `file`. Throws a profile::WriteError saying "Unable to write to
 // <path>", with the reason as its detail, when the file cannot be written; the file then keeps

@@ -3,8 +3,8 @@
 // without three NULs the program's own CONFIG/COMPORT setting is used. Content that starts with the
 // UTF-16LE byte-order mark is also checked as a UTF-16 file: turned into text and back, and saved.
 
-#include "platform/ProfileEncoding.h"
-#include "platform/ProfileText.h"
+#include "profile/ProfileEncoding.h"
+#include "profile/ProfileText.h"
 #include "tests/support/IniChange.h"
 
 #include <cstdint>

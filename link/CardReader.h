@@ -3,7 +3,7 @@
 #include "link/CardCode.h"
 #include "link/ReaderPorts.h"
 #include "link/Reception.h"
-#include "platform/PortOpenFailure.h"
+#include "serial/PortOpenFailure.h"
 #include "platform/Result.h"
 
 #include <array>

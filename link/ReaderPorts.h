@@ -3,10 +3,10 @@
 // What the card reader needs of its serial port, and of the system's ports to find and open one.
 // The program uses the system's own (SystemReaderPorts); tests stand in for them.
 
-#include "platform/PortOpenFailure.h"
+#include "serial/PortOpenFailure.h"
 #include "platform/Result.h"
-#include "platform/SerialDeviceIdentity.h"
-#include "platform/SerialPort.h"
+#include "serial/SerialDeviceIdentity.h"
+#include "serial/SerialPort.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -30,10 +30,9 @@ private:
 
 Result<std::unique_ptr<ReaderPort>, PortOpenFailure> SystemReaderPorts::Open(const std::string& portName)
 {
-    PortOpenFailure failure;
-    std::optional<SerialPort> port = SerialPort::Open(portName, &failure);
+    Result<SerialPort, PortOpenFailure> port = SerialPort::Open(portName);
     if (!port)
-        return Failure(std::move(failure));
+        return Failure(port.Error());
     // A half-configured line could echo the reader's bytes back to it; such a port is not open.
     if (!port->Configure(CardReaderLine))
         return Failure(LineNotConfigured(port->Path()));

@@ -1,6 +1,6 @@
 #include "settings/PortSettingsDialog.h"
 
-#include "platform/SerialPortList.h"
+#include "serial/SerialPortList.h"
 #include "ui_PortSettingsDialog.h"
 #include "widgets/ShowingErrors.h"
 #include "widgets/WindowLook.h"

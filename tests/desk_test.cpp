@@ -3,7 +3,7 @@
 // The clock, the ports and the settings file are the test's: no display, no terminal.
 
 #include "desk/Desk.h"
-#include "platform/ProfileFile.h"
+#include "profile/ProfileFile.h"
 #include "support/FakeReaderPorts.h"
 #include "support/Files.h"
 
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, DeskStates, ::testing::ValuesIn(StateCases)
 TEST_F(DeskTest, AFailedOpenSaysWhyAndChangesNothingElse)
 {
     Start();
-    ports.Refuse("COM4", {PortOpenProblem::Busy, "Port COM4 jest zajęty przez program minicom (PID 42)"});
+    ports.Refuse("COM4", PortBusy("COM4", {{.pid = 42, .program = "minicom"}}));
     desk->ToggleConnection(now);
     EXPECT_EQ(desk->View().status, "Nie można otworzyć portu !");
     EXPECT_EQ(desk->View().statusReason, "Port COM4 jest zajęty przez program minicom (PID 42)");

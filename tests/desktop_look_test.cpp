@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "settings/PortSettingsDialog.h"
 #include "support/QtPrinting.h"
+#include "support/Files.h"
 #include "support/Widgets.h"
 
 #include <QAction>
@@ -21,11 +22,12 @@ protected:
 
     void SetUp() override
     {
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>(folder.Path() / "vorlin-desktop.ini");
         dialog = window->findChild<PortSettingsDialog*>();
         ASSERT_NE(dialog, nullptr);
     }
 
+    TempFolder folder{"desktop_look_test"};
     std::unique_ptr<MainWindow> window;
     PortSettingsDialog* dialog = nullptr;
 };

@@ -39,8 +39,9 @@ TEST(ExclusiveQueryMissing, ASecondOpenOfAHeldPortIsStillRefused)
     // anyone but root, the exclusive flag) can refuse it.
     CardReader second;
     second.SetPortName(reader.DevicePath());
-    PortOpenFailure failure;
-    EXPECT_FALSE(second.OpenPort(&failure));
+    const auto opened = second.OpenPort();
+    EXPECT_FALSE(opened);
+    const PortOpenFailure failure = opened ? PortOpenFailure{} : opened.Error();
     EXPECT_FALSE(second.IsOpen());
     EXPECT_EQ(failure.problem, PortOpenProblem::Busy);
     EXPECT_TRUE(first.IsOpen());

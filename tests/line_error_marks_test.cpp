@@ -1,6 +1,6 @@
 // Bytes that came with a line error, and breaks, as the driver marks them in what it hands over.
 
-#include "platform/LineErrorMarks.h"
+#include "serial/LineErrorMarksPosix.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -2,6 +2,7 @@
 // reason says so. A pseudo-terminal takes any settings, so this test's executable is linked with
 // tcsetattr() wrapped to refuse them.
 
+#include "desk/PortFailureText.h"
 #include "link/CardReader.h"
 #include "sim/PseudoTerminal.h"
 
@@ -23,12 +24,14 @@ TEST(LineRefused, IsNotAnOpenPortAndSaysWhy)
     PseudoTerminal reader;
     CardReader cardReader;
     cardReader.SetPortName(reader.DevicePath());
-    PortOpenFailure failure;
+    const auto opened = cardReader.OpenPort();
 
-    EXPECT_FALSE(cardReader.OpenPort(&failure));
+    EXPECT_FALSE(opened);
+
+    const PortOpenFailure failure = opened ? PortOpenFailure{} : opened.Error();
     EXPECT_FALSE(cardReader.IsOpen());
     EXPECT_EQ(failure.problem, PortOpenProblem::LineNotConfigured);
-    EXPECT_EQ(failure.reason, "Nie można ustawić parametrów linii (2400 bit/s, 8N1) portu " + reader.DevicePath());
+    EXPECT_EQ(DescribePortFailure(failure), "Nie można ustawić parametrów linii (2400 bit/s, 8N1) portu " + reader.DevicePath());
     int exclusive = -1;
     ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0) << "the refused port is let go";

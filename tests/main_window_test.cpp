@@ -1,16 +1,18 @@
 // The main window as the user sees it: start-up, connecting, codes arriving, disconnecting.
 
 #include "app/MainWindow.h"
-#include "settings/PortSettingsDialog.h"
 #include "desk/Settings.h"
+#include "settings/PortSettingsDialog.h"
 #include "sim/PseudoTerminal.h"
 #include "support/FakeSerialTree.h"
+#include "support/Files.h"
 #include "support/QtPrinting.h"
 #include "support/Widgets.h"
 #include "widgets/PanelStatusBar.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -40,20 +42,10 @@ const QString FailedOpen = QStringLiteral("Nie można otworzyć portu !");
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    // The window reads the settings file as it is built, so it is built once the file is gone.
-    void SetUp() override
-    {
-        std::filesystem::remove(SettingsFilePath());
-        window = std::make_unique<MainWindow>();
-    }
+    // Each test's window keeps its settings in a folder of the test's own.
+    void SetUp() override { window = std::make_unique<MainWindow>(settingsFile, *ports); }
 
-    void TearDown() override
-    {
-        window.reset();
-        std::filesystem::remove(SettingsFilePath());
-    }
-
-    CardReader& Reader() const { return window->reader(); }
+    bool Connected() const { return window->desk().Connected(); }
 
     template <typename T>
     T* Widget(const char* name) const
@@ -64,8 +56,20 @@ protected:
     // A window started anew, as with `port` remembered in the settings file.
     void StartWith(const std::string& port)
     {
-        SaveSettings(SettingsFilePath(), port);
-        window = std::make_unique<MainWindow>();
+        window.reset();
+        SaveSettings(settingsFile, port);
+        window = std::make_unique<MainWindow>(settingsFile, *ports);
+    }
+
+    // The user picks `port` in Ustawienia and presses OK.
+    void PickPort(const std::string& port)
+    {
+        QTimer::singleShot(0, [this, port] {
+            auto* dialog = window->findChild<PortSettingsDialog*>();
+            Child<QComboBox>(*dialog, "portCombo")->setEditText(QString::fromStdString(port));
+            Child<QPushButton>(*dialog, "okButton")->click();
+        });
+        Widget<QAction>("settingsAction")->trigger();
     }
 
     void Toggle() { QTest::mouseClick(Widget<QPushButton>("connectButton"), Qt::LeftButton); }
@@ -84,10 +88,10 @@ protected:
     }
 
     // Connected, the window takes nothing for a code until it has seen the reader's line rest: a
-    // reader may be in the middle of sending as the port opens.
+    // reader may be in the middle of sending as the port opens. Then nothing wakes it.
     void SeeTheLineRest() const
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Widget<QTimer>("restLook")->isActive(); }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Widget<QTimer>("wakeTimer")->isActive(); }, 1000));
     }
 
     bool CodeShows(const QString& code)
@@ -95,6 +99,9 @@ protected:
         return QTest::qWaitFor([&] { return Widget<QLineEdit>("cardCodeEdit")->text() == code; }, 2000);
     }
 
+    TempFolder folder{"main_window_test"};
+    const std::filesystem::path settingsFile = folder.Path() / "vorlin-desktop.ini";
+    ReaderPorts* ports = &CardReader::SystemPorts();
     std::unique_ptr<MainWindow> window;
 };
 
@@ -113,8 +120,7 @@ TEST_F(MainWindowTest, StartsDisconnectedOnTheBuiltInPort)
     EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->PanelText(0), "COM4");
     EXPECT_EQ(Widget<QLineEdit>("cardCodeEdit")->text(), "00 00 00 00 00");
     EXPECT_SEEN(Look(), "Połącz", "P&ołącz", true, "");
-    EXPECT_FALSE(Widget<QTimer>("pollTimer")->isActive());
-    EXPECT_EQ(Widget<QTimer>("pollTimer")->interval(), 100);
+    EXPECT_FALSE(Widget<QTimer>("wakeTimer")->isActive()) << "nothing to wait for";
     EXPECT_EQ(Widget<QGroupBox>("cardCodeGroup")->title(), " Kod karty ");
     EXPECT_EQ(Widget<QMenu>("fileMenu")->title(), "Plik");
     EXPECT_EQ(Widget<QAction>("settingsAction")->text(), "&Ustawienia");
@@ -276,13 +282,13 @@ TEST_F(MainWindowTest, ShowsALongDevicePathWhole)
 
 TEST_F(MainWindowTest, ReportsAPortThatCannotBeOpened)
 {
-    Reader().SetPortName("/dev/vorlin-no-such-port");
+    StartWith("/dev/vorlin-no-such-port");
     ::testing::internal::CaptureStderr();
     Toggle();
     const std::string logged = ::testing::internal::GetCapturedStderr();
     EXPECT_SEEN(Look(), "Połącz", "P&ołącz", true, FailedOpen);
-    EXPECT_FALSE(Widget<QTimer>("pollTimer")->isActive());
-    EXPECT_FALSE(Reader().IsOpen());
+    EXPECT_FALSE(Widget<QTimer>("wakeTimer")->isActive());
+    EXPECT_FALSE(Connected());
 
     // Why, for whoever looks: the panel's tooltip, what a screen reader reads, one line of log.
     const QString reason = QStringLiteral("Urządzenie /dev/vorlin-no-such-port nie istnieje");
@@ -293,7 +299,7 @@ TEST_F(MainWindowTest, ReportsAPortThatCannotBeOpened)
 
     // A reason belongs to the failure it explains.
     PseudoTerminal reader;
-    Reader().SetPortName(reader.DevicePath());
+    PickPort(reader.DevicePath());
     Toggle();
     EXPECT_EQ(Look().status, "Połączono");
     EXPECT_EQ(status->toolTip(), "");
@@ -325,11 +331,10 @@ TEST_F(MainWindowTest, ALongPortNameNeverHidesTheStatus)
 TEST_F(MainWindowTest, ConnectsShowsCodesAndDisconnects)
 {
     PseudoTerminal reader;
-    Reader().SetPortName(reader.DevicePath());
+    StartWith(reader.DevicePath());
 
     Toggle();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
-    EXPECT_TRUE(Widget<QTimer>("pollTimer")->isActive());
 
     SeeTheLineRest();
     reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
@@ -337,8 +342,8 @@ TEST_F(MainWindowTest, ConnectsShowsCodesAndDisconnects)
 
     Toggle();
     EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
-    EXPECT_FALSE(Reader().IsOpen());
-    EXPECT_TRUE(Widget<QTimer>("pollTimer")->isActive()) << "the timer runs on; its ticks do nothing";
+    EXPECT_FALSE(Connected());
+    EXPECT_FALSE(Widget<QTimer>("wakeTimer")->isActive()) << "nothing wakes while disconnected";
     EXPECT_EQ(Widget<QLineEdit>("cardCodeEdit")->text(), "04 A1 3C 7F 22 ") << "the last code stays";
 
     // The second connect works like the first, from the menu this time.
@@ -347,71 +352,48 @@ TEST_F(MainWindowTest, ConnectsShowsCodesAndDisconnects)
     SeeTheLineRest();
     reader.Send({0x80, 0x00, 0xFF, 0x10, 0x01});
     EXPECT_TRUE(CodeShows("80 00 FF 10 01 "));
-}
-
-TEST_F(MainWindowTest, ACardRightAfterATickOnAQuietLineShowsWhole)
-{
-    // Whether a tick cuts a burst depends on when its bytes came, so the window takes bytes in as
-    // they reach the port: a tick that reads them itself would take a code that had long arrived
-    // for one still arriving, and drop the next card laid on the reader just after it.
-    PseudoTerminal reader;
-    Reader().SetPortName(reader.DevicePath());
-    Toggle();
-    Widget<QTimer>("pollTimer")->stop();  // the ticks are the test's
-    SeeTheLineRest();
-
-    reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
-    QTest::qWait(100);
-    window->pollReader();
-    EXPECT_EQ(Widget<QLineEdit>("cardCodeEdit")->text(), "04 A1 3C 7F 22 ");
-
+    // Next cards, as they are laid on the reader.
     reader.Send({0x70, 0x61, 0x62, 0x63, 0x64});
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            window->pollReader();
-            return Widget<QLineEdit>("cardCodeEdit")->text() == "70 61 62 63 64 ";
-        },
-        1000));
+    EXPECT_TRUE(CodeShows("70 61 62 63 64 "));
 }
 
 TEST_F(MainWindowTest, TheArrivalWatchIsBackAfterALookThatFoundNothing)
 {
-    // A tick can read the bytes that made the port readable before the watch gets to them; the
-    // watch then finds nothing and rests, and the next tick must wake it again, or bytes would be
-    // seen only at ticks, long after they came.
+    // A look can take the bytes that made the port readable before the watch gets to them; the
+    // watch then finds nothing and rests, and must be woken again, or bytes would wait for a tick
+    // nobody asked for.
     PseudoTerminal reader;
-    Reader().SetPortName(reader.DevicePath());
+    StartWith(reader.DevicePath());
     Toggle();
-    Widget<QTimer>("pollTimer")->stop();  // the ticks are the test's
     SeeTheLineRest();
     auto* const watch = Widget<QSocketNotifier>("arrivalWatch");
     ASSERT_TRUE(watch->isEnabled());
 
     reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
     ASSERT_TRUE(reader.WaitUntilQueued(5));
-    window->pollReader();
     QEvent readable(QEvent::SockAct);
-    QCoreApplication::sendEvent(watch, &readable);
+    QCoreApplication::sendEvent(watch, &readable);  // takes the bytes
+    QCoreApplication::sendEvent(watch, &readable);  // finds nothing
     EXPECT_FALSE(watch->isEnabled()) << "a look that finds nothing stops the watch";
 
-    window->pollReader();
-    EXPECT_TRUE(watch->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch->isEnabled(); }, 1000));
+    EXPECT_TRUE(CodeShows("04 A1 3C 7F 22 "));
 }
 
 TEST_F(MainWindowTest, LetsGoOfAReaderThatDisappearsAndConnectsWhenItIsBack)
 {
     {
         PseudoTerminal reader;
-        Reader().SetPortName(reader.DevicePath());
+        StartWith(reader.DevicePath());
         Toggle();
-        ASSERT_TRUE(Reader().IsOpen());
+        ASSERT_TRUE(Connected());
         reader.Vanish();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !Reader().IsOpen(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Connected(); }, 2000));
     }
     EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
 
     PseudoTerminal pluggedBackIn;
-    Reader().SetPortName(pluggedBackIn.DevicePath());
+    PickPort(pluggedBackIn.DevicePath());
     Toggle();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
     SeeTheLineRest();
@@ -423,10 +405,7 @@ TEST_F(MainWindowTest, LetsGoOfAReaderThatDisappearsAndConnectsWhenItIsBack)
 // follows a reader from one plug-in to the next.
 class ReaderLink {
 public:
-    ReaderLink() { std::filesystem::create_directories(folder_); }
-    ~ReaderLink() { std::filesystem::remove_all(folder_); }
-
-    std::string Name() const { return folder_ / "reader"; }
+    std::string Name() const { return folder_.Path() / "reader"; }
     void PointAt(const PseudoTerminal& reader)
     {
         std::filesystem::remove(Name());
@@ -434,19 +413,19 @@ public:
     }
 
 private:
-    std::filesystem::path folder_ =
-        std::filesystem::temp_directory_path() / ("vorlin-link-" + std::to_string(::getpid()));
+    TempFolder folder_{"vorlin-link"};
 };
 
 // The reader, and another device under its name, in a window whose sysfs is a fake tree: the tree
 // says which USB adapter a pseudo-terminal stands for. The window finds the device behind a port by
-// the kernel name its path ends in, which for /dev/pts/7 is "7".
+// the kernel name its path ends in, which for /dev/pts/7 is "7". Which devices are taken back, and
+// when the user takes over, is the desk's; these see it through the window, with real ports.
 class VanishedReaderTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
+        ports = &treePorts;
         MainWindowTest::SetUp();
-        window = std::make_unique<MainWindow>(nullptr, tree.TtyClass());
     }
 
     void PlugIn(const PseudoTerminal& terminal, const FakeUsbAdapter& adapter)
@@ -462,20 +441,13 @@ protected:
         if (adapter)
             PlugIn(reader, *adapter);
         link.PointAt(reader);
-        Reader().SetPortName(link.Name());
+        StartWith(link.Name());
         Toggle();
-        EXPECT_TRUE(Reader().IsOpen());
+        EXPECT_TRUE(Connected());
         reader.Vanish();
-        window->pollReader();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Connected(); }, 1000));
         EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
         Unplug(reader);
-    }
-
-    // Three seconds of ticks: three times the watch's look.
-    void TicksPass()
-    {
-        for (int tick = 0; tick < 30; ++tick)
-            window->pollReader();
     }
 
     static std::string KernelName(const PseudoTerminal& terminal)
@@ -484,40 +456,26 @@ protected:
     }
 
     FakeSerialTree tree{"main-window"};
+    SystemReaderPorts treePorts{tree.TtyClass()};
     ReaderLink link;
     const FakeUsbAdapter readersAdapter{};
 };
 
-TEST_F(VanishedReaderTest, TakesBackByItselfOnlyTheDeviceThatVanished)
+TEST_F(VanishedReaderTest, TakesBackByItselfTheDeviceThatVanished)
 {
     ConnectAndVanish(readersAdapter);
-    TicksPass();
-    EXPECT_FALSE(Reader().IsOpen()) << "nothing is there yet";
-
-    // A freed name goes to whatever comes next; none of these is the reader.
-    const std::pair<const char*, std::optional<FakeUsbAdapter>> others[] = {
-        {"another adapter of the reader's model", FakeUsbAdapter{.serialNumber = "B20Q9ABC"}},
-        {"another model in the reader's socket",
-         FakeUsbAdapter{.vendorId = "1a86", .productId = "7523", .serialNumber = ""}},
-        {"a pseudo-terminal", std::nullopt},
-    };
-    for (const auto& [what, adapter] : others) {
-        PseudoTerminal other;
-        if (adapter)
-            PlugIn(other, *adapter);
-        link.PointAt(other);
-        TicksPass();
-        EXPECT_FALSE(Reader().IsOpen()) << what;
-        EXPECT_FALSE(other.HeldExclusively()) << what;
-        EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
-        Unplug(other);
-    }
+    PseudoTerminal other;
+    PlugIn(other, FakeUsbAdapter{.serialNumber = "B20Q9ABC"});
+    link.PointAt(other);
+    QTest::qWait(1500);
+    EXPECT_FALSE(Connected()) << "another adapter of the reader's model";
+    EXPECT_FALSE(other.HeldExclusively());
+    Unplug(other);
 
     PseudoTerminal back;
     PlugIn(back, readersAdapter);
     link.PointAt(back);
-    for (int tick = 0; tick < 10 && !Reader().IsOpen(); ++tick)
-        window->pollReader();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Connected(); }, 2500));
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
     SeeTheLineRest();
     back.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
@@ -529,11 +487,12 @@ TEST_F(VanishedReaderTest, TakesBackByItselfOnlyTheDeviceThatVanished)
 TEST_F(VanishedReaderTest, NeverTakesBackADeviceWithNothingToIdentifyIt)
 {
     ConnectAndVanish(std::nullopt);
+    EXPECT_FALSE(Widget<QTimer>("wakeTimer")->isActive()) << "nothing is watched for";
 
     PseudoTerminal sameName;
     link.PointAt(sameName);
-    TicksPass();
-    EXPECT_FALSE(Reader().IsOpen());
+    QTest::qWait(1500);
+    EXPECT_FALSE(Connected());
     EXPECT_FALSE(sameName.HeldExclusively());
     EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
 
@@ -542,55 +501,13 @@ TEST_F(VanishedReaderTest, NeverTakesBackADeviceWithNothingToIdentifyIt)
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
 }
 
-TEST_F(VanishedReaderTest, LeavesReconnectingToTheUserOnceTheyAct)
-{
-    const std::pair<const char*, std::function<void()>> takeovers[] = {
-        {"Rozłącz", [&] { Toggle(); }},
-        {"Połącz while the reader is away", [&] {
-             ASSERT_FALSE(Reader().IsOpen());
-             Toggle();
-         }},
-        {"Ustawienia", [&] {
-             ASSERT_FALSE(Reader().IsOpen());
-             auto* dialog = window->findChild<PortSettingsDialog*>();
-             ASSERT_NE(dialog, nullptr);
-             QTimer::singleShot(0, dialog, &QDialog::reject);
-             Widget<QAction>("settingsAction")->trigger();
-         }},
-    };
-    for (const auto& [what, takeOver] : takeovers) {
-        auto first = std::make_unique<PseudoTerminal>();
-        PlugIn(*first, readersAdapter);
-        link.PointAt(*first);
-        Reader().SetPortName(link.Name());
-        Toggle();
-        ASSERT_TRUE(Reader().IsOpen()) << what;
-        if (std::string(what) != "Rozłącz") {
-            first->Vanish();
-            window->pollReader();
-            ASSERT_FALSE(Reader().IsOpen()) << what;
-        }
-        takeOver();
-        Unplug(*first);
-        first.reset();
-
-        PseudoTerminal back;
-        PlugIn(back, readersAdapter);
-        link.PointAt(back);
-        TicksPass();
-        EXPECT_FALSE(Reader().IsOpen()) << what;
-        EXPECT_EQ(Look().button, "Połącz") << what;
-        Unplug(back);
-    }
-}
-
 TEST_F(MainWindowTest, KoniecClosesTheWindowEvenWhileConnected)
 {
     PseudoTerminal reader;
-    Reader().SetPortName(reader.DevicePath());
+    StartWith(reader.DevicePath());
     window->show();
     Toggle();
-    ASSERT_TRUE(Reader().IsOpen());
+    ASSERT_TRUE(Connected());
 
     Widget<QAction>("quitAction")->trigger();
     EXPECT_FALSE(window->isVisible());
@@ -598,10 +515,10 @@ TEST_F(MainWindowTest, KoniecClosesTheWindowEvenWhileConnected)
 
 TEST_F(MainWindowTest, ReadsTheRememberedPortAtCreation)
 {
-    SaveSettings(SettingsFilePath(), "/dev/ttyACM3");
+    SaveSettings(settingsFile, "/dev/ttyACM3");
 
-    MainWindow restarted;
-    EXPECT_EQ(restarted.reader().PortName(), "/dev/ttyACM3");
+    MainWindow restarted(settingsFile);
+    EXPECT_EQ(restarted.desk().PortName(), "/dev/ttyACM3");
     EXPECT_EQ(Child<PanelStatusBar>(restarted, "statusBar")->PanelText(0), "/dev/ttyACM3");
 }
 
@@ -625,9 +542,9 @@ TEST_F(MainWindowTest, OpensItsOwnSettingsDialog)
 TEST_F(MainWindowTest, LetsGoOfThePortWhenItGoes)
 {
     PseudoTerminal reader;
-    Reader().SetPortName(reader.DevicePath());
+    StartWith(reader.DevicePath());
     Toggle();
-    ASSERT_TRUE(Reader().IsOpen());
+    ASSERT_TRUE(Connected());
     window.reset();
 
     CardReader next;
@@ -668,7 +585,7 @@ private:
 TEST_F(MainWindowTest, EachCommandReachesItsHandlerOnce)
 {
     PseudoTerminal reader;
-    Reader().SetPortName(reader.DevicePath());
+    StartWith(reader.DevicePath());
     window->show();
     auto* dialog = window->findChild<PortSettingsDialog*>();
     ASSERT_NE(dialog, nullptr);
@@ -678,7 +595,7 @@ TEST_F(MainWindowTest, EachCommandReachesItsHandlerOnce)
         const QString before = Look().status;
         command();
         const QString after = Look().status;
-        if (Reader().IsOpen())
+        if (Connected())
             Widget<QPushButton>("connectButton")->click();
         return after == before ? 0 : after == "Połączono" ? 1 : 2;
     };
@@ -709,26 +626,6 @@ TEST_F(MainWindowTest, EachCommandReachesItsHandlerOnce)
     };
     for (const auto& [command, timesHandled] : commands)
         EXPECT_EQ(timesHandled(), 1) << command;
-}
-
-// An earlier run stopped half-way can leave a settings file naming another port beside the test;
-// the fixture's window must not see it.
-TEST(MainWindowFixture, BuildsItsWindowAfterALeftoverSettingsFileIsGone)
-{
-    struct Probe : MainWindowTest {
-        void TestBody() override {}
-        QString PortPanel()
-        {
-            SetUp();
-            const QString shown = Widget<PanelStatusBar>("statusBar")->PanelText(0);
-            TearDown();
-            return shown;
-        }
-    };
-    std::ofstream(SettingsFilePath()) << "[CONFIG]\nCOMPORT=/dev/ttyS9\n";
-    Probe probe;
-    EXPECT_EQ(probe.PortPanel(), "COM4");
-    EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // simulator, holding both sides of its pseudo-terminal, is the reader's end of the line, not a
 // program that has the port open.
 
+#include "desk/PortFailureText.h"
 #include "link/CardReader.h"
 #include "platform/UniqueFd.h"
 #include "sim/PseudoTerminal.h"
@@ -55,7 +56,7 @@ public:
             // Our copy of the release pipe's writing end would keep the read below waiting forever.
             releaseWrite.Reset();
             {
-                const std::optional<SerialPort> held = SerialPort::Open(port);
+                const auto held = SerialPort::Open(port);
                 const char opened = held ? 'y' : 'n';
                 (void)::write(openedWrite.Get(), &opened, 1);
                 char ignored;
@@ -90,8 +91,9 @@ protected:
     PortOpenFailure RefusedOpen(const std::string& port)
     {
         cardReader.SetPortName(port);
-        PortOpenFailure failure;
-        EXPECT_FALSE(cardReader.OpenPort(&failure)) << port;
+        const auto opened = cardReader.OpenPort();
+        EXPECT_FALSE(opened) << port;
+        const PortOpenFailure failure = opened ? PortOpenFailure{} : opened.Error();
         EXPECT_FALSE(cardReader.IsOpen()) << port;
         return failure;
     }
@@ -109,7 +111,7 @@ TEST_F(PortHolders, RefusesAPortThatAnotherProgramAlreadyHasOpenAndLeavesTheLine
 
     const PortOpenFailure failure = RefusedOpen(reader.DevicePath());
     EXPECT_EQ(failure.problem, PortOpenProblem::Busy);
-    EXPECT_EQ(failure.reason,
+    EXPECT_EQ(DescribePortFailure(failure),
               "Port " + reader.DevicePath() + " jest zajęty przez program sleep (PID "
                   + std::to_string(holder->Pid()) + ")");
     int exclusive = -1;
@@ -147,7 +149,7 @@ TEST_F(PortHolders, NamesEveryProgramThatHasThePortOpen)
 
         const PortOpenFailure failure = RefusedOpen(reader.DevicePath());
         EXPECT_EQ(failure.problem, PortOpenProblem::Busy) << c.holders;
-        EXPECT_EQ(failure.reason, "Port " + reader.DevicePath() + " jest zajęty przez " + c.names(pids))
+        EXPECT_EQ(DescribePortFailure(failure), "Port " + reader.DevicePath() + " jest zajęty przez " + c.names(pids))
             << c.holders;
     }
 }
@@ -173,10 +175,11 @@ TEST(PortHoldersOfTheSimulatorsLine, ASecondCopyNamesTheFirstNotTheSimulator)
 
     CardReader second;
     second.SetPortName(port);
-    PortOpenFailure failure;
-    EXPECT_FALSE(second.OpenPort(&failure));
+    const auto opened = second.OpenPort();
+    EXPECT_FALSE(opened);
+    const PortOpenFailure failure = opened ? PortOpenFailure{} : opened.Error();
     EXPECT_EQ(failure.problem, PortOpenProblem::Busy);
-    EXPECT_EQ(failure.reason,
+    EXPECT_EQ(DescribePortFailure(failure),
               "Port " + port + " jest zajęty przez program " + OwnCommandName() + " (PID "
                   + std::to_string(first.Pid()) + ")");
 }

@@ -1,7 +1,7 @@
 // The serial ports offered in the dialog: what the kernel has registered, as it lists them, and the
 // lasting names udev gives them.
 
-#include "platform/SerialPortList.h"
+#include "serial/SerialPortList.h"
 #include "support/FakeSerialTree.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/ProfileFile.h"
+#include "profile/ProfileFile.h"
 #include "support/Files.h"
 #include "support/IniChange.h"
 
@@ -27,6 +27,13 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
+
+// Why the file that is there could not be read; empty when it was read or is not there.
+std::string ReadProblem(const std::filesystem::path& file)
+{
+    const Result<std::string, std::string> read = profile::ReadValue(file, "CONFIG", "COMPORT", "COM1");
+    return read ? std::string() : read.Error();
+}
 
 const std::string Bom = "\xEF\xBB\xBF";
 
@@ -576,9 +583,8 @@ TEST_F(ProfileOnDisk, UnusableFileGivesDefaultAndRefusesSave)
         c.make(file_);
         const auto kind = fs::symlink_status(file_).type();
         const std::string before = kind == fs::file_type::regular ? ReadBytes(file_) : "";
-        const profile::ReadResult read = profile::ReadValue(file_, "CONFIG", "COMPORT", "COM1");
-        EXPECT_EQ(read.value, "COM1");
-        EXPECT_EQ(read.problem, c.reason);
+        EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), "COM1");
+        EXPECT_EQ(ReadProblem(file_), c.reason);
         ExpectWriteError(file_, c.reason);
         EXPECT_EQ(fs::symlink_status(file_).type(), kind);
         if (kind == fs::file_type::regular) {
@@ -591,9 +597,9 @@ TEST_F(ProfileOnDisk, UnusableFileGivesDefaultAndRefusesSave)
 // A missing file is no problem to report; a readable one reports none either.
 TEST_F(ProfileOnDisk, UsableOrMissingFileHasNoProblem)
 {
-    EXPECT_EQ(profile::ReadValue(file_, "CONFIG", "COMPORT", "COM1").problem, "");
+    EXPECT_EQ(ReadProblem(file_), "");
     WriteBytes(file_, "[OTHER]\n");
-    EXPECT_EQ(profile::ReadValue(file_, "CONFIG", "COMPORT", "COM1").problem, "");
+    EXPECT_EQ(ReadProblem(file_), "");
 }
 
 TEST_F(ProfileOnDisk, ExactlyMaxFileSizeIsStillRead)
@@ -613,7 +619,7 @@ TEST_F(ProfileOnDisk, UnreadableFileGivesDefaultAndRefusesSave)
     WriteBytes(file_, "[CONFIG]\nCOMPORT=COM9\n");
     ASSERT_EQ(::chmod(file_.c_str(), 0200), 0);
     EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), "COM1");
-    EXPECT_EQ(profile::ReadValue(file_, "CONFIG", "COMPORT", "COM1").problem, "Permission denied");
+    EXPECT_EQ(ReadProblem(file_), "Permission denied");
     ExpectWriteError(file_, "Permission denied");
 }
 
@@ -670,7 +676,7 @@ TEST_F(ProfileOnDisk, LinkLoopFails)
     fs::create_symlink("b.ini", dir_ / "a.ini");
     fs::create_symlink("a.ini", dir_ / "b.ini");
     EXPECT_EQ(profile::ReadString(dir_ / "a.ini", "CONFIG", "COMPORT", "COM1"), "COM1");
-    EXPECT_EQ(profile::ReadValue(dir_ / "a.ini", "CONFIG", "COMPORT", "COM1").problem,
+    EXPECT_EQ(ReadProblem(dir_ / "a.ini"),
               "Too many levels of symbolic links");
     ExpectWriteError(dir_ / "a.ini", "Too many levels of symbolic links");
     EXPECT_EQ(Names(), (std::set<std::string>{"a.ini", "b.ini"}));

@@ -1,7 +1,8 @@
 // The card reader's port: how the line is set up, that it is held exclusively, and which names fail.
 
+#include "desk/PortFailureText.h"
 #include "link/CardReader.h"
-#include "platform/SerialDeviceName.h"
+#include "serial/SerialDeviceName.h"
 #include "sim/PseudoTerminal.h"
 #include "support/HoldingProgram.h"
 
@@ -117,7 +118,7 @@ TEST_F(SerialConnection, HoldsThePortExclusivelyUntilClosed)
     ASSERT_TRUE(cardReader.OpenPort());
 
     // A second copy of the program: refused, even as root, and without loosening the first's hold.
-    EXPECT_FALSE(SerialPort::Open(cardReader.PortName()).has_value());
+    EXPECT_FALSE(SerialPort::Open(cardReader.PortName()).Ok());
     int exclusive = 0;
     ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 1);
@@ -173,7 +174,7 @@ TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDeviceAndSaysWhy)
 
     PseudoTerminal heldElsewhere;
     const auto other = SerialPort::Open(heldElsewhere.DevicePath());
-    ASSERT_TRUE(other.has_value());
+    ASSERT_TRUE(other.Ok());
     // The holder is named even when it is this very process, as /proc shows it.
     const std::string holder = "zajęty przez program " + OwnCommandName() + " (PID " + std::to_string(::getpid()) + ")";
 
@@ -182,7 +183,7 @@ TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDeviceAndSaysWhy)
         PortOpenProblem problem;
         std::string reason;
     } cases[] = {
-        {"", PortOpenProblem::Missing, "Nie podano nazwy portu"},
+        {"", PortOpenProblem::NoName, "Nie podano nazwy portu"},
         {folder / "missing", PortOpenProblem::Missing, "Urządzenie " + (folder / "missing").string() + " nie istnieje"},
         {folder, PortOpenProblem::NotASerialDevice, folder.string() + " nie jest portem szeregowym"},
         {regularFile, PortOpenProblem::NotASerialDevice, regularFile.string() + " nie jest portem szeregowym"},
@@ -197,11 +198,12 @@ TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDeviceAndSaysWhy)
     };
     for (const auto& c : cases) {
         cardReader.SetPortName(c.name);
-        PortOpenFailure failure;
-        EXPECT_FALSE(cardReader.OpenPort(&failure)) << '"' << c.name << '"';
+        const auto opened = cardReader.OpenPort();
+        EXPECT_FALSE(opened) << '"' << c.name << '"';
+        const PortOpenFailure failure = opened ? PortOpenFailure{} : opened.Error();
         EXPECT_FALSE(cardReader.IsOpen()) << '"' << c.name << '"';
         EXPECT_EQ(failure.problem, c.problem) << '"' << c.name << '"';
-        EXPECT_EQ(failure.reason, c.reason) << '"' << c.name << '"';
+        EXPECT_EQ(DescribePortFailure(failure), c.reason) << '"' << c.name << '"';
     }
     std::filesystem::remove_all(folder);
 }
@@ -218,8 +220,9 @@ TEST_F(SerialConnection, LeavesAVirtualConsoleAsItWas)
     ASSERT_EQ(::tcgetattr(console.Get(), &before), 0);
 
     cardReader.SetPortName("/dev/tty1");
-    PortOpenFailure failure;
-    const bool opened = cardReader.OpenPort(&failure);
+    const auto result = cardReader.OpenPort();
+    const bool opened = result.Ok();
+    const PortOpenFailure failure = opened ? PortOpenFailure{} : result.Error();
     cardReader.ClosePort();
     termios after{};
     ASSERT_EQ(::tcgetattr(console.Get(), &after), 0);
@@ -230,7 +233,7 @@ TEST_F(SerialConnection, LeavesAVirtualConsoleAsItWas)
 
     EXPECT_FALSE(opened);
     EXPECT_EQ(failure.problem, PortOpenProblem::NotASerialDevice);
-    EXPECT_EQ(failure.reason, "/dev/tty1 nie jest portem szeregowym");
+    EXPECT_EQ(DescribePortFailure(failure), "/dev/tty1 nie jest portem szeregowym");
     EXPECT_EQ(exclusive, 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -245,11 +248,12 @@ TEST_F(SerialConnection, NamesTheOtherProgramThatHoldsThePort)
     const HoldingProgram holder(reader.DeviceFd());
 
     cardReader.SetPortName(reader.DevicePath());
-    PortOpenFailure failure;
-    EXPECT_FALSE(cardReader.OpenPort(&failure));
+    const auto opened = cardReader.OpenPort();
+    EXPECT_FALSE(opened);
+    const PortOpenFailure failure = opened ? PortOpenFailure{} : opened.Error();
     EXPECT_EQ(failure.problem, PortOpenProblem::Busy);
     // This test has the line open too, but the other program is the one to name.
-    EXPECT_EQ(failure.reason, "Port " + reader.DevicePath() + " jest zajęty przez program sleep (PID "
+    EXPECT_EQ(DescribePortFailure(failure), "Port " + reader.DevicePath() + " jest zajęty przez program sleep (PID "
                                   + std::to_string(holder.Pid()) + ")");
 }
 
@@ -259,11 +263,12 @@ TEST_F(SerialConnection, RefusesADeviceWithoutPermission)
         GTEST_SKIP() << "root may open any device";
     ASSERT_EQ(::fchmod(reader.DeviceFd(), 0), 0);
     cardReader.SetPortName(reader.DevicePath());
-    PortOpenFailure failure;
-    EXPECT_FALSE(cardReader.OpenPort(&failure));
+    const auto opened = cardReader.OpenPort();
+    EXPECT_FALSE(opened);
+    const PortOpenFailure failure = opened ? PortOpenFailure{} : opened.Error();
     EXPECT_FALSE(cardReader.IsOpen());
     EXPECT_EQ(failure.problem, PortOpenProblem::NoPermission);
-    EXPECT_EQ(failure.reason, "Brak uprawnień do " + reader.DevicePath());
+    EXPECT_EQ(DescribePortFailure(failure), "Brak uprawnień do " + reader.DevicePath());
 }
 
 TEST_F(SerialConnection, NamesTheGroupThatWouldGrantAccess)
@@ -279,13 +284,14 @@ TEST_F(SerialConnection, NamesTheGroupThatWouldGrantAccess)
     // A user outside the group, as a new Debian user is.
     ASSERT_EQ(::seteuid(65534), 0);
     cardReader.SetPortName(reader.DevicePath());
-    PortOpenFailure failure;
-    const bool opened = cardReader.OpenPort(&failure);
+    const auto result = cardReader.OpenPort();
+    const bool opened = result.Ok();
+    const PortOpenFailure failure = opened ? PortOpenFailure{} : result.Error();
     ASSERT_EQ(::seteuid(0), 0);
 
     EXPECT_FALSE(opened);
     EXPECT_EQ(failure.problem, PortOpenProblem::NoPermission);
-    EXPECT_EQ(failure.reason, "Brak uprawnień do " + reader.DevicePath() + ": użytkownik nie należy do grupy dialout");
+    EXPECT_EQ(DescribePortFailure(failure), "Brak uprawnień do " + reader.DevicePath() + ": użytkownik nie należy do grupy dialout");
 }
 
 TEST_F(SerialConnection, LeavesAnotherHoldersExclusiveLockAloneEvenAsRoot)
@@ -295,8 +301,9 @@ TEST_F(SerialConnection, LeavesAnotherHoldersExclusiveLockAloneEvenAsRoot)
     ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCEXCL), 0);
 
     cardReader.SetPortName(reader.DevicePath());
-    PortOpenFailure failure;
-    EXPECT_FALSE(cardReader.OpenPort(&failure));
+    const auto opened = cardReader.OpenPort();
+    EXPECT_FALSE(opened);
+    const PortOpenFailure failure = opened ? PortOpenFailure{} : opened.Error();
     EXPECT_FALSE(cardReader.IsOpen());
     EXPECT_EQ(failure.problem, PortOpenProblem::Busy);
     cardReader.ClosePort();

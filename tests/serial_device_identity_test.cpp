@@ -1,7 +1,7 @@
 // What tells the reader's device from another that gets its name: the USB adapter behind a port, as
 // sysfs describes it, found through the port's kernel name or a lasting name.
 
-#include "platform/SerialDeviceIdentity.h"
+#include "serial/SerialDeviceIdentity.h"
 #include "support/FakeSerialTree.h"
 
 #include <filesystem>

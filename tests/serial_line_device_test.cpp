@@ -1,7 +1,7 @@
 // Which character devices can be a card reader's port, by device number: serial ports and the
 // device sides of pseudo-terminals, never a virtual console, /dev/tty, /dev/console or /dev/ptmx.
 
-#include "platform/SerialLineDevice.h"
+#include "serial/SerialLineDevicePosix.h"
 #include "sim/PseudoTerminal.h"
 #include "support/Files.h"
 

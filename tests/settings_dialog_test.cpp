@@ -34,19 +34,21 @@ class SettingsDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fs::remove(SettingsFilePath());
         for (const char* port : {"ttyS0", "ttyUSB0", "ttyACM0"})
             tree.AddPort(port);
-        window = std::make_unique<MainWindow>();
+        Start();
+    }
+
+    // A window started anew beside the test's settings file, as with `port` remembered in it.
+    void Start(const std::string& port = {})
+    {
+        window.reset();
+        if (!port.empty())
+            SaveSettings(settingsFile, port);
+        window = std::make_unique<MainWindow>(settingsFile);
         dialog = window->findChild<PortSettingsDialog*>();
         ASSERT_NE(dialog, nullptr);
         dialog->listPortsFrom(ports, byId);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        fs::remove(SettingsFilePath());
     }
 
     // Opens the dialog through the menu and lets `user` act while it is up; returns once it closed.
@@ -82,7 +84,7 @@ protected:
         QTest::keyClicks(Child<QComboBox>(*dialog, "portCombo")->lineEdit(), text);
     }
 
-    std::string SettingsFile() const { return ReadBytes(SettingsFilePath()); }
+    std::string SettingsFile() const { return ReadBytes(settingsFile); }
 
     std::vector<std::string> RegisteredPorts() const { return tree.PortsInListingOrder(); }
 
@@ -103,6 +105,8 @@ protected:
         return tips;
     }
 
+    TempFolder folder{"settings_dialog_test"};
+    const fs::path settingsFile = folder.Path() / "vorlin-desktop.ini";
     FakeSerialTree tree{"dialog"};
     const fs::path ports = tree.TtyClass();
     const fs::path byId = tree.ById();
@@ -128,7 +132,7 @@ TEST_F(SettingsDialog, IsASmallFixedDialogWithoutTitleBarButtons)
 
 TEST_F(SettingsDialog, OffersTheRegisteredPortsUnderTheCurrentNameEveryTime)
 {
-    window->reader().SetPortName("/dev/ttyUSB7");  // not among the registered ports
+    Start("/dev/ttyUSB7");  // not among the registered ports
     QStringList expected;
     for (const std::string& port : RegisteredPorts())
         expected << QString::fromStdString(port);
@@ -163,7 +167,7 @@ TEST_F(SettingsDialog, OffersLastingNamesAfterTheKernelNamesAndSaysWhichDeviceEa
         Child<QComboBox>(*dialog, "portCombo")->setCurrentIndex(int(expected.indexOf(ftdiPath)));
         Click(Child<QPushButton>(*dialog, "okButton"));
     });
-    EXPECT_EQ(window->reader().PortName(), ftdiPath.toStdString()) << "the lasting name is what is remembered";
+    EXPECT_EQ(window->desk().PortName(), ftdiPath.toStdString()) << "the lasting name is what is remembered";
 }
 
 TEST_F(SettingsDialog, TheDropDownListIsAsWideAsItsLongestEntryWhileTheBoxKeepsItsSize)
@@ -189,14 +193,14 @@ TEST_F(SettingsDialog, TheDropDownListIsAsWideAsItsLongestEntryWhileTheBoxKeepsI
 
 TEST_F(SettingsDialog, TypingReplacesTheRememberedNameEachTimeTheDialogOpens)
 {
-    window->reader().SetPortName("/dev/ttyS0");
+    Start("/dev/ttyS0");
     for (const char* typed : {"/dev/ttyUSB0", "/dev/ttyACM0"}) {
         UseDialog([&] {
             QTest::keyClicks(Child<QComboBox>(*dialog, "portCombo")->lineEdit(), typed);
             EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), typed);
             Click(Child<QPushButton>(*dialog, "okButton"));
         });
-        EXPECT_EQ(window->reader().PortName(), typed);
+        EXPECT_EQ(window->desk().PortName(), typed);
     }
 }
 
@@ -206,7 +210,7 @@ TEST_F(SettingsDialog, OkMakesTheTypedOrPickedNameTheRememberedPort)
         Type("/dev/ttyUSB5");
         Click(Child<QPushButton>(*dialog, "okButton"));
     });
-    EXPECT_EQ(window->reader().PortName(), "/dev/ttyUSB5");
+    EXPECT_EQ(window->desk().PortName(), "/dev/ttyUSB5");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=/dev/ttyUSB5\n");
     EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "/dev/ttyUSB5");
 
@@ -214,11 +218,11 @@ TEST_F(SettingsDialog, OkMakesTheTypedOrPickedNameTheRememberedPort)
         Child<QComboBox>(*dialog, "portCombo")->setCurrentIndex(1);
         Click(Child<QPushButton>(*dialog, "okButton"));
     });
-    EXPECT_EQ(window->reader().PortName(), RegisteredPorts().at(1));
+    EXPECT_EQ(window->desk().PortName(), RegisteredPorts().at(1));
 
     // Read back as at the next start.
-    MainWindow restarted;
-    EXPECT_EQ(restarted.reader().PortName(), RegisteredPorts().at(1));
+    MainWindow restarted(settingsFile);
+    EXPECT_EQ(restarted.desk().PortName(), RegisteredPorts().at(1));
     EXPECT_EQ(Child<PanelStatusBar>(restarted, "statusBar")->PanelText(0).toStdString(), RegisteredPorts().at(1));
 }
 
@@ -228,7 +232,7 @@ TEST_F(SettingsDialog, OkWithNoNameRemembersNoName)
         Type("");
         Click(Child<QPushButton>(*dialog, "okButton"));
     });
-    EXPECT_EQ(window->reader().PortName(), "");
+    EXPECT_EQ(window->desk().PortName(), "");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=\n");
     EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "");
 
@@ -244,7 +248,7 @@ TEST_F(SettingsDialog, EnterConfirmsWithoutAddingToTheList)
         EXPECT_FALSE(Listed().contains("/dev/ttyS9"));
         EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog->isVisible(); }, 1000)) << "Enter confirms";
     });
-    EXPECT_EQ(window->reader().PortName(), "/dev/ttyS9");
+    EXPECT_EQ(window->desk().PortName(), "/dev/ttyS9");
 }
 
 TEST_F(SettingsDialog, AnulujChangesNothing)
@@ -253,8 +257,8 @@ TEST_F(SettingsDialog, AnulujChangesNothing)
         Type("/dev/ttyUSB3");
         Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
-    EXPECT_EQ(window->reader().PortName(), "COM4");
-    EXPECT_FALSE(fs::exists(SettingsFilePath()));
+    EXPECT_EQ(window->desk().PortName(), "COM4");
+    EXPECT_FALSE(fs::exists(settingsFile));
     EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "COM4");
 
     UseDialog([this] {
@@ -280,9 +284,9 @@ TEST_F(SettingsDialog, KeepsItsListWhenThePortsCannotBeListed)
 TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
 {
     {
-        std::ofstream(SettingsFilePath()) << "[CONFIG]\nCOMPORT=COM1\n";
+        std::ofstream(settingsFile) << "[CONFIG]\nCOMPORT=COM1\n";
     }
-    fs::permissions(SettingsFilePath(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(settingsFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
     QString shown;
     QString reason;
@@ -300,10 +304,10 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
         Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
 
-    EXPECT_EQ(shown, QString::fromStdString("Unable to write to " + SettingsFilePath().string() + "."));
+    EXPECT_EQ(shown, QString::fromStdString("Unable to write to " + settingsFile.string() + "."));
     EXPECT_EQ(reason, "The file is read-only.");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=COM1\n");
-    EXPECT_EQ(window->reader().PortName(), "/dev/ttyUSB2") << "the new name holds for this run";
+    EXPECT_EQ(window->desk().PortName(), "/dev/ttyUSB2") << "the new name holds for this run";
     EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "/dev/ttyUSB2");
     UseDialog([this] {
         EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), "/dev/ttyUSB2");
@@ -311,8 +315,8 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
     });
 
     // The next start goes back to the port in the file.
-    MainWindow restarted;
-    EXPECT_EQ(restarted.reader().PortName(), "COM1");
+    MainWindow restarted(settingsFile);
+    EXPECT_EQ(restarted.desk().PortName(), "COM1");
 }
 
 // A settings file that is there but cannot be read leaves the window as if there were none; the
@@ -324,7 +328,7 @@ TEST_F(SettingsDialog, AnUnreadableSettingsFileIsToldOnlyToWhoeverLooks)
         std::function<void()> make;
         std::string reason;  // empty: the file is read
     };
-    const fs::path file = SettingsFilePath();
+    const fs::path file = settingsFile;
     const Case cases[] = {
         {"NulBytes", [&] { std::ofstream(file) << std::string("[CONFIG]\nCOMPORT=COM1\n\0", 23); },
          "The file contains NUL bytes and is not a text settings file."},
@@ -337,7 +341,7 @@ TEST_F(SettingsDialog, AnUnreadableSettingsFileIsToldOnlyToWhoeverLooks)
         fs::remove_all(file);
         c.make();
         ::testing::internal::CaptureStderr();
-        MainWindow started;
+        MainWindow started(settingsFile);
         const std::string told = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(Child<PanelStatusBar>(started, "statusBar")->PanelText(0), "COM4");
         EXPECT_FALSE(started.findChild<QMessageBox*>()) << "nothing pops up";

@@ -54,7 +54,7 @@ TEST_F(Settings, LoadsTheRememberedPortOrKeepsTheBuiltInOne)
         fs::remove(SettingsFilePath());
         if (content != nullptr)
             WriteFile(content);
-        EXPECT_EQ(LoadSettings(SettingsFilePath(), "COM4").portName, port) << (content ? content : "(no file)");
+        EXPECT_EQ(*LoadSettings(SettingsFilePath(), "COM4"), port) << (content ? content : "(no file)");
     }
 }
 
@@ -62,7 +62,7 @@ TEST_F(Settings, AnEmptyRememberedPortFailsToConnect)
 {
     WriteFile("[CONFIG]\nCOMPORT=\n");
     CardReader reader;
-    reader.SetPortName(LoadSettings(SettingsFilePath(), reader.PortName()).portName);
+    reader.SetPortName(*LoadSettings(SettingsFilePath(), reader.PortName()));
     EXPECT_FALSE(reader.OpenPort());
 }
 
@@ -75,7 +75,7 @@ TEST_F(Settings, SaveCreatesTheFileOrChangesOnlyThePort)
     SaveSettings(SettingsFilePath(), "/dev/ttyUSB1");
     EXPECT_EQ(ReadFile(), "; reception desk 2\n[Display]\nScale=2\n\n[CONFIG]\nComPort=/dev/ttyUSB1\nBaud=2400\n");
 
-    EXPECT_EQ(LoadSettings(SettingsFilePath(), "COM4").portName, "/dev/ttyUSB1");
+    EXPECT_EQ(*LoadSettings(SettingsFilePath(), "COM4"), "/dev/ttyUSB1");
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 // test holds, and must leave the port free when it has gone.
 
 #include "app/MainWindow.h"
+#include "settings/PortSettingsDialog.h"
 #include "app/Startup.h"
 #include "sim/PseudoTerminal.h"
 #include "support/ChildProcess.h"
 #include "support/Widgets.h"
 #include "widgets/StopSignalWatcher.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -44,9 +47,15 @@ void ConnectOnceRunning()
                 window = main;
         if (window == nullptr)
             return;
-        window->reader().SetPortName(port);
+        // As the user picks it: in Ustawienia, then OK.
+        auto* dialog = window->findChild<PortSettingsDialog*>();
+        QTimer::singleShot(0, dialog, [dialog, port] {
+            Child<QComboBox>(*dialog, "portCombo")->setEditText(QString::fromStdString(port));
+            Child<QPushButton>(*dialog, "okButton")->click();
+        });
+        Child<QAction>(*window, "settingsAction")->trigger();
         Child<QPushButton>(*window, "connectButton")->click();
-        std::puts(window->reader().IsOpen() ? "connected" : "not connected");
+        std::puts(window->desk().Connected() ? "connected" : "not connected");
         std::fflush(stdout);
     });
 }

@@ -86,10 +86,14 @@ Result<std::unique_ptr<ReaderPort>, PortOpenFailure> FakeReaderPorts::Open(const
     if (const auto refusal = refusals_.find(portName); refusal != refusals_.end())
         return Failure(refusal->second);
     const auto device = devices_.find(portName);
-    if (device == devices_.end())
-        return Failure(PortOpenFailure{PortOpenProblem::Missing, "Urządzenie " + portName + " nie istnieje"});
+    if (device == devices_.end()) {
+        PortOpenFailure missing;
+        missing.problem = PortOpenProblem::Missing;
+        missing.path = portName;
+        return Failure(std::move(missing));
+    }
     if (device->second->open)
-        return Failure(PortOpenFailure{PortOpenProblem::Busy, "Port " + portName + " jest zajęty przez inny program"});
+        return Failure(PortBusy(portName, {}));
     return std::unique_ptr<ReaderPort>(std::make_unique<FakePort>(device->second));
 }
 

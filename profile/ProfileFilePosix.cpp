@@ -1,6 +1,6 @@
-#include "platform/ProfileFile.h"
+#include "profile/ProfileFile.h"
 
-#include "platform/ProfileEncoding.h"
+#include "profile/ProfileEncoding.h"
 #include "platform/UniqueFd.h"
 
 #include <fcntl.h>
@@ -310,35 +310,28 @@ void SyncFolder(const std::filesystem::path& file)
 
 }  // namespace
 
-ReadResult ReadValue(const std::filesystem::path& file, std::string_view section,
-                     std::string_view key, std::string_view defaultValue)
+Result<std::string, std::string> ReadValue(const std::filesystem::path& file, std::string_view section,
+                                           std::string_view key, std::string_view defaultValue)
 {
-    ReadResult result{std::string(defaultValue), {}};
     try {
         const LoadedFile loaded = Load(file);
-        if (loaded.status == LoadStatus::Unusable) {
-            result.problem = loaded.problem;
-            return result;
-        }
-        const DecodedText decoded = Decode(loaded.content);
-        if (!decoded.problem.empty()) {
-            result.problem = decoded.problem;
-            return result;
-        }
-        if (std::optional<std::string> value = FindValue(decoded.text, section, key)) {
-            result.value = std::move(*value);
-        }
+        if (loaded.status == LoadStatus::Unusable)
+            return Failure(loaded.problem);
+        DecodedText decoded = Decode(loaded.content);
+        if (!decoded.problem.empty())
+            return Failure(std::move(decoded.problem));
+        return FindValue(decoded.text, section, key).value_or(std::string(defaultValue));
     } catch (const std::exception& error) {
-        // A setting that cannot be read is a setting that is not there.
-        result.problem = error.what();
+        return Failure(std::string(error.what()));
     }
-    return result;
 }
 
 std::string ReadString(const std::filesystem::path& file, std::string_view section,
                        std::string_view key, std::string_view defaultValue)
 {
-    return ReadValue(file, section, key, defaultValue).value;
+    // A setting that cannot be read is a setting that is not there.
+    Result<std::string, std::string> read = ReadValue(file, section, key, defaultValue);
+    return read ? std::move(*read) : std::string(defaultValue);
 }
 
 void WriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,

@@ -1,6 +1,6 @@
-#include "platform/PortHolder.h"
+#include "serial/PortHolderPosix.h"
 
-#include "platform/SerialLineDevice.h"
+#include "serial/SerialLineDevicePosix.h"
 
 #include <algorithm>
 #include <charconv>

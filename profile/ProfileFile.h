@@ -5,7 +5,8 @@
 // or UTF-16LE with a byte-order mark (see ProfileEncoding.h); a save keeps the file's encoding.
 
 #include "platform/DetailedError.h"
-#include "platform/ProfileText.h"
+#include "platform/Result.h"
+#include "profile/ProfileText.h"
 
 #include <filesystem>
 #include <string>
@@ -24,17 +25,12 @@ public:
     WriteError(const std::filesystem::path& file, std::string reason);
 };
 
-struct ReadResult {
-    // The stored value, or the default when the file, section or key is missing or unreadable.
-    std::string value;
-    // Why a file that is there could not be read; empty when it was read or is not there.
-    std::string problem;
-};
+// The stored value, or the default when the file, section or key is missing; when a file that is
+// there cannot be read, why not.
+Result<std::string, std::string> ReadValue(const std::filesystem::path& file, std::string_view section,
+                                           std::string_view key, std::string_view defaultValue);
 
-ReadResult ReadValue(const std::filesystem::path& file, std::string_view section,
-                     std::string_view key, std::string_view defaultValue);
-
-// ReadValue's value alone.
+// The stored value, or the default when the file, section or key is missing or unreadable.
 std::string ReadString(const std::filesystem::path& file, std::string_view section,
                        std::string_view key, std::string_view defaultValue);
 

@@ -3,14 +3,10 @@
 // Which processes have a device open, as far as /proc lets us see: the descriptors of other users'
 // processes are hidden from anyone but root, so an unprivileged user sees only their own programs.
 
-#include <string>
+#include "serial/PortOpenFailure.h"
+
 #include <sys/types.h>
 #include <vector>
-
-struct PortHolder {
-    pid_t pid;
-    std::string program;  // the process's command name
-};
 
 // The processes with a descriptor on the character device numbered `device`, whatever name they
 // opened it by, in the order of their process ids; this process among them when it has the device

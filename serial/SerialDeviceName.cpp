@@ -1,4 +1,4 @@
-#include "platform/SerialDeviceName.h"
+#include "serial/SerialDeviceName.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "platform/LineErrorMarks.h"
+#include "serial/LineErrorMarksPosix.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 // non-blocking so that neither opening a device that waits for a carrier nor reading ever holds up
 // the user interface.
 
-#include "platform/LineErrorMarks.h"
-#include "platform/PortOpenFailure.h"
+#include "serial/LineErrorMarksPosix.h"
+#include "platform/Result.h"
+#include "serial/PortOpenFailure.h"
 #include "platform/UniqueFd.h"
 
 #include <cstddef>
@@ -40,10 +41,10 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens the port with the given name (see SerialDevicePath) for reading and writing, held
-    // exclusively. Fails for anything that is not a serial port or a pseudo-terminal's device side,
-    // and for a port that another program, or another copy of this one, already has open;
-    // `failure`, when given, then says why.
-    static std::optional<SerialPort> Open(std::string_view portName, PortOpenFailure* failure = nullptr);
+    // exclusively. Fails, saying why, for anything that is not a serial port or a pseudo-terminal's
+    // device side, and for a port that another program, or another copy of this one, already has
+    // open.
+    static Result<SerialPort, PortOpenFailure> Open(std::string_view portName);
 
     // The device path it was opened by.
     const std::string& Path() const noexcept { return path_; }

@@ -1,8 +1,8 @@
-#include "platform/SerialPort.h"
+#include "serial/SerialPort.h"
 
-#include "platform/PortHolder.h"
-#include "platform/SerialDeviceName.h"
-#include "platform/SerialLineDevice.h"
+#include "serial/PortHolderPosix.h"
+#include "serial/SerialDeviceName.h"
+#include "serial/SerialLineDevicePosix.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -42,18 +42,6 @@ tcflag_t CharacterSize(int dataBits)
 
 bool DeviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
-std::nullopt_t Fail(PortOpenFailure* failure, PortOpenFailure reason)
-{
-    if (failure)
-        *failure = std::move(reason);
-    return std::nullopt;
-}
-
-std::nullopt_t Fail(PortOpenFailure* failure, const std::string& path, int error)
-{
-    return Fail(failure, ExplainPortError(path, error));
-}
-
 bool IsSerialLineNode(const struct stat& node) { return S_ISCHR(node.st_mode) && IsSerialLine(node.st_rdev); }
 
 }  // namespace
@@ -71,19 +59,19 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept
     return *this;
 }
 
-std::optional<SerialPort> SerialPort::Open(std::string_view portName, PortOpenFailure* failure)
+Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName)
 {
     std::string path = SerialDevicePath(portName);
     // Decided by the name before opening: opening a virtual console already sets it up, and a
     // socket cannot be opened at all, which would read as a missing device.
     if (struct stat named{}; ::stat(path.c_str(), &named) == 0 && !IsSerialLineNode(named))
-        return Fail(failure, NotASerialDevice(path));
+        return Failure(NotASerialDevice(path));
 
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     // Let go first: explaining a busy port looks for the holder, and that is not us.
     const auto fail = [&](int error) {
         fd.Reset();
-        return Fail(failure, path, error);
+        return Failure(ExplainPortError(path, error));
     };
     if (!fd.Valid())
         return fail(errno);
@@ -94,7 +82,7 @@ std::optional<SerialPort> SerialPort::Open(std::string_view portName, PortOpenFa
     if (::fstat(fd.Get(), &opened) != 0)
         return fail(errno);
     if (!IsSerialLineNode(opened))
-        return Fail(failure, NotASerialDevice(path));
+        return Failure(NotASerialDevice(path));
     termios probe{};
     if (::tcgetattr(fd.Get(), &probe) != 0)
         return fail(errno);
@@ -115,7 +103,7 @@ std::optional<SerialPort> SerialPort::Open(std::string_view portName, PortOpenFa
     // processes that /proc shows us are found: as an ordinary user, those of other users are not.
     // One that opens between this look and TIOCEXCL below is not found either.
     if (std::vector<PortHolder> others = OtherThanOurselves(FindPortHolders(opened.st_rdev)); !others.empty())
-        return Fail(failure, PortBusy(path, others));
+        return Failure(PortBusy(path, std::move(others)));
     if (::ioctl(fd.Get(), TIOCEXCL) != 0)
         return fail(errno);
 

@@ -1,4 +1,4 @@
-#include "platform/ProfileEncoding.h"
+#include "profile/ProfileEncoding.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "platform/SerialLineDevice.h"
+#include "serial/SerialLineDevicePosix.h"
 
 #include <algorithm>
 #include <array>

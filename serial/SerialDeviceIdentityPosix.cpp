@@ -1,6 +1,6 @@
-#include "platform/SerialDeviceIdentity.h"
+#include "serial/SerialDeviceIdentity.h"
 
-#include "platform/SerialDeviceName.h"
+#include "serial/SerialDeviceName.h"
 
 #include <fstream>
 #include <system_error>

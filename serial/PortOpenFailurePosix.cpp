@@ -1,6 +1,6 @@
-#include "platform/PortOpenFailure.h"
+#include "serial/PortOpenFailure.h"
 
-#include "platform/PortHolder.h"
+#include "serial/PortHolderPosix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,18 +38,6 @@ std::optional<std::string> GroupThatWouldGrantAccess(const std::string& path)
     return std::to_string(device.st_gid);
 }
 
-// "sleep (PID 12)", "a (PID 12) i b (PID 13)", "a (PID 12), b (PID 13) i c (PID 14)".
-std::string Names(const std::vector<PortHolder>& holders)
-{
-    std::string names;
-    for (std::size_t i = 0; i < holders.size(); ++i) {
-        if (i > 0)
-            names += i + 1 == holders.size() ? " i " : ", ";
-        names += holders[i].program + " (PID " + std::to_string(holders[i].pid) + ")";
-    }
-    return names;
-}
-
 // Those who hold the device at `path`: the other processes when there are any, else this one when
 // it has the device open itself.
 std::vector<PortHolder> HoldersOf(const std::string& path)
@@ -65,20 +54,19 @@ std::vector<PortHolder> HoldersOf(const std::string& path)
 
 PortOpenFailure ExplainPortError(const std::string& path, int error)
 {
+    PortOpenFailure failure;
+    failure.path = path;
     switch (error) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-        if (path.empty())
-            return {PortOpenProblem::Missing, "Nie podano nazwy portu"};
-        return {PortOpenProblem::Missing, "Urządzenie " + path + " nie istnieje"};
+        failure.problem = path.empty() ? PortOpenProblem::NoName : PortOpenProblem::Missing;
+        return failure;
     case EACCES:
-    case EPERM: {
-        std::string reason = "Brak uprawnień do " + path;
-        if (const std::optional<std::string> group = GroupThatWouldGrantAccess(path))
-            reason += ": użytkownik nie należy do grupy " + *group;
-        return {PortOpenProblem::NoPermission, reason};
-    }
+    case EPERM:
+        failure.problem = PortOpenProblem::NoPermission;
+        failure.group = GroupThatWouldGrantAccess(path).value_or("");
+        return failure;
     case EBUSY:
     case EWOULDBLOCK:
         return PortBusy(path, HoldersOf(path));
@@ -86,25 +74,32 @@ PortOpenFailure ExplainPortError(const std::string& path, int error)
     case EISDIR:
         return NotASerialDevice(path);
     default:
-        return {PortOpenProblem::Other, "Nie można otworzyć " + path + ": " + std::strerror(error)};
+        failure.systemText = std::strerror(error);
+        return failure;
     }
 }
 
 PortOpenFailure LineNotConfigured(const std::string& path)
 {
-    return {PortOpenProblem::LineNotConfigured,
-            "Nie można ustawić parametrów linii (2400 bit/s, 8N1) portu " + path};
+    PortOpenFailure failure;
+    failure.problem = PortOpenProblem::LineNotConfigured;
+    failure.path = path;
+    return failure;
 }
 
 PortOpenFailure NotASerialDevice(const std::string& path)
 {
-    return {PortOpenProblem::NotASerialDevice, path + " nie jest portem szeregowym"};
+    PortOpenFailure failure;
+    failure.problem = PortOpenProblem::NotASerialDevice;
+    failure.path = path;
+    return failure;
 }
 
-PortOpenFailure PortBusy(const std::string& path, const std::vector<PortHolder>& holders)
+PortOpenFailure PortBusy(const std::string& path, std::vector<PortHolder> holders)
 {
-    const std::string port = "Port " + path + " jest zajęty przez ";
-    if (holders.empty())
-        return {PortOpenProblem::Busy, port + "inny program"};
-    return {PortOpenProblem::Busy, port + (holders.size() == 1 ? "program " : "programy ") + Names(holders)};
+    PortOpenFailure failure;
+    failure.problem = PortOpenProblem::Busy;
+    failure.path = path;
+    failure.holders = std::move(holders);
+    return failure;
 }

@@ -1,4 +1,4 @@
-#include "platform/SerialPortList.h"
+#include "serial/SerialPortList.h"
 
 #include <algorithm>
 #include <dirent.h>
