@@ -1,20 +1,21 @@
-// Turning what the reader sends into card-code text, one poll tick at a time.
+// Turning what the reader sends into card-code text: the reception on its own, fed the bytes and
+// the moments each look at the port found them, as the reader on its port feeds it.
 
 #include "link/CardCode.h"
-#include "link/CardReader.h"
-#include "sim/PseudoTerminal.h"
+#include "link/Reception.h"
+#include "support/ReaderLines.h"
 
-#include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <span>
-#include <sys/ioctl.h>
-#include <thread>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
+
+using namespace reader_lines;
+using Clock = Reception::Clock;
 
 TEST(FormatCardCode, ShowsEachByteAsTwoUpperCaseDigitsAndASpace)
 {
@@ -30,254 +31,39 @@ TEST(FormatCardCode, ShowsEachByteAsTwoUpperCaseDigitsAndASpace)
     }
 }
 
-using namespace std::chrono_literals;
-using Clock = CardReader::Clock;
-
-// What the bytes take in the driver's queue: it doubles each 0xFF to tell it from the mark of a
-// line error.
-std::size_t QueuedSize(std::span<const std::uint8_t> bytes)
-{
-    return bytes.size() + static_cast<std::size_t>(std::ranges::count(bytes, 0xFF));
-}
-
-class Reception : public ::testing::Test {
-protected:
-    // The clock is the test's: the port opens at `origin`, and every look says when it happens.
-    void SetUp() override
+// The reception alone: what reaches the port waits for the next look, which hands all of it over.
+class ReceptionAlone final : public Receiver {
+public:
+    void Connect(Micros at) override { reception_.emplace(At(at)); }
+    void Deliver(const Bytes& bytes) override { waiting_.insert(waiting_.end(), bytes.begin(), bytes.end()); }
+    bool Look(Micros at) override
     {
-        cardReader.SetPortName(reader.DevicePath());
-        ASSERT_TRUE(cardReader.OpenPort(origin));
+        const bool found = !waiting_.empty();
+        reception_->TakeIn(waiting_, At(at));
+        waiting_.clear();
+        return found;
     }
-
-    // A look that finds the line quiet QuietGap after the open: what comes next begins a code.
-    void SeeTheLineRest() { ASSERT_EQ(cardReader.ReceiveArrivedBytes(origin + QuietGap), Arrival::Nothing); }
-
-    // Sends the bytes and waits until the port holds them all.
-    void Arrive(std::initializer_list<std::uint8_t> bytes)
+    std::optional<std::string> Tick(Micros at) override
     {
-        reader.Send(bytes);
-        ASSERT_TRUE(reader.WaitUntilQueued(QueuedSize(bytes)));
+        Look(at);
+        if (const auto code = reception_->TakeCode())
+            return FormatCardCode(*code);
+        return std::nullopt;
+    }
+    std::optional<Micros> LookDue() const override
+    {
+        const std::optional<Clock::time_point> due = reception_->RestVisibleAt();
+        if (!due)
+            return std::nullopt;
+        return std::chrono::duration_cast<Micros>(*due - At(0ms));
     }
 
-    const Clock::time_point origin = Clock::time_point{} + 1h;
-    PseudoTerminal reader;
-    CardReader cardReader;
+private:
+    static Clock::time_point At(Micros t) { return Clock::time_point{} + 1h + t; }
+
+    std::optional<::Reception> reception_;
+    Bytes waiting_;
 };
-
-TEST_F(Reception, WaitsForAWholeCode)
-{
-    SeeTheLineRest();
-    Arrive({0x01, 0x02, 0x03, 0x04});
-    EXPECT_FALSE(cardReader.PollReceiver(origin + 50ms).cardCode);
-    EXPECT_FALSE(cardReader.PollReceiver(origin + 60ms).cardCode);
-
-    Arrive({0x05});  // the four are the program's now, no longer queued in the driver
-    EXPECT_EQ(cardReader.PollReceiver(origin + 70ms).cardCode, "01 02 03 04 05 ");
-    EXPECT_FALSE(cardReader.PollReceiver(origin + 80ms).cardCode);
-}
-
-TEST_F(Reception, ShowsTheFirstFiveQueuedBytesAndDropsTheRest)
-{
-    SeeTheLineRest();
-    Arrive({0x00, 0x1F, 0xA0, 0xFF, 0x7E, 0x11, 0x13, 0x0D, 0x0A, 0x03, 0x1A, 0x04});
-    EXPECT_EQ(cardReader.PollReceiver(origin + 50ms).cardCode, "00 1F A0 FF 7E ");
-    EXPECT_FALSE(cardReader.PollReceiver(origin + 150ms).cardCode) << "the other seven bytes must be gone";
-}
-
-TEST_F(Reception, PassesEveryByteValueThroughUnchanged)
-{
-    // XON, XOFF, ^C, CR and LF mean something to a terminal; on this line they are code bytes. The
-    // driver doubles 0xFF to tell it from the mark of a line error, which begins 0xFF 0x00.
-    const std::pair<std::vector<std::uint8_t>, const char*> cases[] = {
-        {{0x11, 0x13, 0x03, 0x0D, 0x0A}, "11 13 03 0D 0A "},
-        {{0xFF, 0x00, 0xFF, 0xFF, 0x00}, "FF 00 FF FF 00 "},
-        {{0x00, 0xFF, 0x00, 0x00, 0xFF}, "00 FF 00 00 FF "},
-    };
-    auto now = origin;
-    for (const auto& [bytes, text] : cases) {
-        now += 1s;
-        ASSERT_EQ(cardReader.ReceiveArrivedBytes(now), Arrival::Nothing);  // the line rests
-        reader.Send(bytes);
-        ASSERT_TRUE(reader.WaitUntilQueued(QueuedSize(bytes)));
-        EXPECT_EQ(cardReader.PollReceiver(now + 10ms).cardCode, text);
-    }
-}
-
-TEST_F(Reception, DoesNothingWhileDisconnected)
-{
-    cardReader.ClosePort();
-    reader.Send({1, 2, 3, 4, 5});
-    const PollResult poll = cardReader.PollReceiver();
-    EXPECT_FALSE(poll.cardCode);
-    EXPECT_FALSE(poll.deviceGone);
-    EXPECT_FALSE(cardReader.NextLookDue());
-}
-
-TEST_F(Reception, NoticesAReaderThatHasGone)
-{
-    reader.Vanish();
-    const PollResult poll = cardReader.PollReceiver();
-    EXPECT_TRUE(poll.deviceGone);
-    EXPECT_FALSE(poll.cardCode);
-}
-
-TEST_F(Reception, KeepsUpWithAFloodWithoutWaiting)
-{
-    SeeTheLineRest();
-    // 64 KB is far more than the kernel queues at once, so the writer blocks until ticks drain it.
-    std::vector<std::uint8_t> flood(64 * 1024);
-    for (std::size_t i = 0; i < flood.size(); ++i)
-        flood[i] = static_cast<std::uint8_t>(i * 7);
-    std::atomic<bool> sent = false;
-    std::thread writer([&] {
-        reader.Send(flood);
-        sent = true;
-    });
-
-    // Each tick returns with what was queued when it looked; if one waited for more, the writer
-    // would finish during it and the loop would end after a single tick. The flood is one burst,
-    // so it shows one code, its first bytes.
-    int ticks = 0;
-    std::vector<std::string> codes;
-    auto now = origin + QuietGap;
-    while (!sent) {
-        now += 1ms;
-        if (const PollResult poll = cardReader.PollReceiver(now); poll.cardCode)
-            codes.push_back(*poll.cardCode);
-        ++ticks;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    writer.join();
-
-    EXPECT_GT(ticks, 1);
-    ASSERT_FALSE(codes.empty());
-    EXPECT_EQ(codes.front(), "00 07 0E 15 1C ");
-}
-
-// --- the line over time --------------------------------------------------------------------------
-// The looks and the clock are driven here, as the main window drives them: a look as each piece
-// of the stream reaches the port, a look when the reader says the line may have rested, and a tick
-// every 100 ms. Each piece is written to the line, and waited for until the port holds it, before
-// the first look that comes after its moment.
-
-using Micros = std::chrono::microseconds;
-
-// Start bit, eight data bits, stop bit at 2400 bit/s.
-constexpr Micros ByteTime{4167};
-
-using Bytes = std::vector<std::uint8_t>;
-
-struct Delivery {
-    Micros at;    // since the port was opened; what came before it never reaches the program
-    Bytes bytes;  // reaching the port together
-};
-using Line = std::vector<Delivery>;
-
-// Each byte on its own as its stop bit is through, as a UART or the simulator hands them over.
-Line Paced(Micros start, const Bytes& bytes)
-{
-    Line line;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        line.push_back({start + ByteTime * static_cast<int>(i + 1), {bytes[i]}});
-    return line;
-}
-
-// A card held on the reader: its code again every `repeat` for `hold`.
-Line Held(Micros start, const Bytes& code, Micros hold, Micros repeat)
-{
-    Line line;
-    for (Micros at = start; at < start + hold; at += repeat)
-        std::ranges::copy(Paced(at, code), std::back_inserter(line));
-    return line;
-}
-
-// Codes counting up from `first`, one every `every`.
-Line Every(Micros start, int count, Micros every, std::uint8_t first)
-{
-    Line line;
-    for (int i = 0; i < count; ++i) {
-        const auto n = static_cast<std::uint8_t>(first + i);
-        std::ranges::copy(Paced(start + every * i, {0xC0, 0xDE, 0x00, 0x00, n}),
-                          std::back_inserter(line));
-    }
-    return line;
-}
-
-// A USB adapter hands bytes over in packets, at the end of each 16 ms of its latency timer.
-Line InUsbPackets(const Line& paced)
-{
-    constexpr Micros latencyTimer = 16ms;
-    Line line;
-    for (const Delivery& d : paced) {
-        const Micros handed = (d.at / latencyTimer + 1) * latencyTimer;
-        if (line.empty() || line.back().at != handed)
-            line.push_back({handed, {}});
-        std::ranges::copy(d.bytes, std::back_inserter(line.back().bytes));
-    }
-    return line;
-}
-
-Line Joined(std::initializer_list<Line> pieces)
-{
-    Line line;
-    for (const Line& piece : pieces)
-        std::ranges::copy(piece, std::back_inserter(line));
-    std::ranges::stable_sort(line, {}, &Delivery::at);
-    return line;
-}
-
-const Bytes Code = {0x04, 0xA1, 0x3C, 0x7F, 0x22};
-const Bytes NextCard = {0x70, 0x61, 0x62, 0x63, 0x64};
-const Bytes Twelve = {0x00, 0x1F, 0xA0, 0xFF, 0x7E, 0x11, 0x13, 0x0D, 0x0A, 0x03, 0x1A, 0x04};
-const Bytes Flood = [] {
-    Bytes bytes(150);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7);
-    return bytes;
-}();
-const Bytes CRLF = {0x0D, 0x0A};
-
-Bytes With(Bytes code, const Bytes& suffix)
-{
-    code.insert(code.end(), suffix.begin(), suffix.end());
-    return code;
-}
-
-std::string Text(const Bytes& code)
-{
-    std::array<std::uint8_t, CardCodeLength> bytes{};
-    std::ranges::copy(code, bytes.begin());
-    return FormatCardCode(bytes);
-}
-
-// The program held up (a busy, swapping or sleeping computer): nothing looks from `from` until
-// `to`, while the line goes on. Then the port, which has turned readable, and the timers that
-// expired meanwhile each get one look, as an event loop catches up.
-struct Stall {
-    Micros from;
-    Micros to;
-};
-
-// Held up for 150 ms every 300 ms, from `start` on.
-std::vector<Stall> StallsEvery300ms(Micros start, Micros until)
-{
-    std::vector<Stall> stalls;
-    for (Micros at = start; at < until; at += 300ms)
-        stalls.push_back({at, at + 150ms});
-    return stalls;
-}
-
-struct LineCase {
-    const char* name;
-    Line line;
-    std::vector<std::string> shown;  // the field's texts, in order
-    std::vector<Stall> stalls = {};
-    // When Połącz was pressed; by default long enough before the line starts for a look to have
-    // seen it rest.
-    Micros connectedAt = -500ms;
-};
-
-void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 
 const LineCase LineCases[] = {
     {"ExactlyFive", {{10ms, {0x00, 0x1F, 0xA0, 0xFF, 0x7E}}}, {"00 1F A0 FF 7E "}},
@@ -396,99 +182,12 @@ const LineCase LineCases[] = {
      {Text(Code), Text(NextCard)}, {{35ms, 100ms}}},
 };
 
-class ReceptionOverTime : public Reception, public ::testing::WithParamInterface<LineCase> {
-protected:
-    // Plays the line against the looks the window makes; the field's texts. At one moment the
-    // bytes reach the port first, then the look they cause, then a look that was due, then the
-    // tick.
-    std::vector<std::string> Play(const LineCase& c)
-    {
-        cardReader.ClosePort();
-        reader.DiscardUnread();
-        EXPECT_TRUE(cardReader.OpenPort(At(c.connectedAt)));
-
-        const Micros end = (c.line.empty() ? 0ms : c.line.back().at) + 500ms;
-        std::vector<std::string> shown;
-        // What the reader sent before the port was open never reaches the program.
-        auto next = std::ranges::find_if(c.line, [&](const Delivery& d) { return d.at >= c.connectedAt; });
-        Micros nextTick = c.connectedAt + 100ms;
-        std::optional<Micros> lastDueLook;
-        while (nextTick <= end) {
-            const std::optional<Micros> due = Due();
-            Micros now = nextTick;
-            if (next != c.line.end())
-                now = std::min(now, next->at);
-            if (due && due != lastDueLook)
-                now = std::min(now, *due);
-
-            if (const auto stall = std::ranges::find_if(
-                    c.stalls, [&](const Stall& s) { return now >= s.from && now < s.to; });
-                stall != c.stalls.end()) {
-                // The line goes on; then one look for the readable port, one for the rest that
-                // was due, and one tick if any came due.
-                for (; next != c.line.end() && next->at < stall->to; ++next)
-                    Deliver(next->bytes);
-                cardReader.ReceiveArrivedBytes(At(stall->to));
-                cardReader.ReceiveArrivedBytes(At(stall->to));
-                if (nextTick < stall->to) {
-                    Tick(stall->to, shown);
-                    while (nextTick <= stall->to)
-                        nextTick += 100ms;
-                }
-                continue;
-            }
-
-            bool arrived = false;
-            for (; next != c.line.end() && next->at == now; ++next) {
-                Deliver(next->bytes);
-                arrived = true;
-            }
-            if (arrived) {
-                EXPECT_EQ(cardReader.ReceiveArrivedBytes(At(now)), Arrival::Bytes);
-            }
-            if (due && *due == now && due != lastDueLook) {
-                // Once for each moment: a look that finds the line not yet at rest is not
-                // repeated at that same moment.
-                lastDueLook = due;
-                cardReader.ReceiveArrivedBytes(At(now));
-            }
-            if (nextTick == now) {
-                Tick(now, shown);
-                nextTick += 100ms;
-            }
-        }
-        return shown;
-    }
-
-    // The moment `t` of a case on the test's clock.
-    Clock::time_point At(Micros t) const { return origin + 1s + t; }
-
-    std::optional<Micros> Due() const
-    {
-        const std::optional<Clock::time_point> due = cardReader.NextLookDue();
-        if (!due)
-            return std::nullopt;
-        return std::chrono::duration_cast<Micros>(*due - At(0ms));
-    }
-
-    void Tick(Micros now, std::vector<std::string>& shown)
-    {
-        if (const PollResult poll = cardReader.PollReceiver(At(now)); poll.cardCode)
-            shown.push_back(*poll.cardCode);
-    }
-
-    void Deliver(const Bytes& bytes)
-    {
-        int queued = 0;
-        ASSERT_EQ(::ioctl(reader.DeviceFd(), FIONREAD, &queued), 0);
-        reader.Send(bytes);
-        ASSERT_TRUE(reader.WaitUntilQueued(static_cast<std::size_t>(queued) + QueuedSize(bytes)));
-    }
-};
+class ReceptionOverTime : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ReceptionOverTime, ShowsOnlyCodesACardSent)
 {
-    EXPECT_EQ(Play(GetParam()), GetParam().shown);
+    ReceptionAlone reception;
+    EXPECT_EQ(Play(GetParam(), reception), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ReceptionOverTime, ::testing::ValuesIn(LineCases),
@@ -517,26 +216,6 @@ TEST(ReceptionOfLineErrors, BytesWithALineErrorAreNoiseNotACode)
     reception.TakeIn(Code, opened + 500ms);
     reception.TakeIn(piece, opened + 510ms, /*lineError=*/true);
     EXPECT_EQ(reception.TakeCode(), std::optional(std::to_array<std::uint8_t>({0x04, 0xA1, 0x3C, 0x7F, 0x22})));
-}
-
-TEST_F(Reception, AReconnectStartsInsideWhateverTheReaderIsSending)
-{
-    SeeTheLineRest();
-    Arrive({0x01, 0x02, 0x03, 0x04, 0x05});
-    EXPECT_EQ(cardReader.PollReceiver(origin + 100ms).cardCode, "01 02 03 04 05 ");
-
-    // Reconnected at once: until a look sees the fresh line rest, its bytes are not a code.
-    cardReader.ClosePort();
-    const auto reopened = origin + 110ms;
-    ASSERT_TRUE(cardReader.OpenPort(reopened));
-    EXPECT_EQ(cardReader.NextLookDue(), reopened + QuietGap);
-    Arrive({0x0A, 0x0B, 0x0C, 0x0D, 0x0E});
-    EXPECT_FALSE(cardReader.PollReceiver(reopened + 10ms).cardCode);
-
-    EXPECT_EQ(cardReader.ReceiveArrivedBytes(reopened + 10ms + QuietGap), Arrival::Nothing);
-    EXPECT_FALSE(cardReader.NextLookDue()) << "a line seen at rest needs no more looks";
-    Arrive({0x1A, 0x1B, 0x1C, 0x1D, 0x1E});
-    EXPECT_EQ(cardReader.PollReceiver(reopened + 100ms).cardCode, "1A 1B 1C 1D 1E ");
 }
 
 }  // namespace
