@@ -113,9 +113,11 @@ void MainWindow::showDesk()
 void MainWindow::watchPort()
 {
     const DeskView& view = desk_.View();
-    // Gone before the next pass of the event loop could look at a descriptor the desk has closed.
-    if (!desk_.Connected() || watchedConnection_ != view.connection) {
-        arrivals_.reset();
+    // Off before the next pass of the event loop could look at a descriptor the desk has closed;
+    // deleted later, as this may run inside its own signal.
+    if (arrivals_ && (!desk_.Connected() || watchedConnection_ != view.connection)) {
+        arrivals_->setEnabled(false);
+        arrivals_.release()->deleteLater();
         watchedConnection_ = 0;
     }
     if (!desk_.Connected())
