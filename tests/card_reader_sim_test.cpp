@@ -1,5 +1,5 @@
-#include "Options.h"
-#include "TypedCode.h"
+#include "sim/Options.h"
+#include "sim/TypedCode.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
