@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "support/Widgets.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,12 +28,9 @@ void ReportCardField(const QString& text)
 void WatchCardField()
 {
     QTimer::singleShot(0, [] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (qobject_cast<MainWindow*>(window) == nullptr)
-                continue;
+        if (auto* window = TopLevel<MainWindow>())
             if (auto* field = window->findChild<QLineEdit*>(QStringLiteral("cardCodeEdit")))
                 QObject::connect(field, &QLineEdit::textChanged, field, &ReportCardField);
-        }
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 const char* const Usage =
     "Usage: card-reader-sim [--every MS [--random | --count]] [--hold MS [--repeat MS]]\n"
@@ -48,54 +49,47 @@ constexpr std::size_t MaxSuffixBytes = 8;
 // A glitch is a few bytes; more would be a second reader, not noise.
 constexpr int MaxStrayBytes = 16;
 
-bool ParseMilliseconds(std::string_view option, std::string_view value, int& ms, std::string& error)
+Result<int, std::string> ParseMilliseconds(std::string_view option, std::string_view value)
 {
+    int ms = 0;
     const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), ms);
-    if (failure != std::errc() || end != value.data() + value.size() || ms <= 0) {
-        error = std::string(option) + " needs a positive number of milliseconds, not '"
-                + std::string(value) + "'";
-        return false;
-    }
-    return true;
+    if (failure != std::errc() || end != value.data() + value.size() || ms <= 0)
+        return Failure(std::string(option) + " needs a positive number of milliseconds, not '"
+                       + std::string(value) + "'");
+    return ms;
 }
 
-bool ParseStrayBytes(std::string_view value, int& count, std::string& error)
+Result<int, std::string> ParseStrayBytes(std::string_view value)
 {
+    int count = 0;
     const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), count);
-    if (failure != std::errc() || end != value.data() + value.size() || count <= 0
-        || count > MaxStrayBytes) {
-        error = "--noise needs 1 to " + std::to_string(MaxStrayBytes) + " stray bytes, not '"
-                + std::string(value) + "'";
-        return false;
-    }
-    return true;
+    if (failure != std::errc() || end != value.data() + value.size() || count <= 0 || count > MaxStrayBytes)
+        return Failure("--noise needs 1 to " + std::to_string(MaxStrayBytes) + " stray bytes, not '"
+                       + std::string(value) + "'");
+    return count;
 }
 
-bool ParseSuffix(std::string_view value, std::vector<std::uint8_t>& suffix, std::string& error)
+Result<std::vector<std::uint8_t>, std::string> ParseSuffix(std::string_view value)
 {
-    suffix.clear();
-    if (value.empty() || value.size() % 2 != 0 || value.size() / 2 > MaxSuffixBytes) {
-        error = "--suffix needs 1 to " + std::to_string(MaxSuffixBytes)
-                + " bytes as pairs of hexadecimal digits (e.g. 0D0A), not '" + std::string(value)
-                + "'";
-        return false;
-    }
+    if (value.empty() || value.size() % 2 != 0 || value.size() / 2 > MaxSuffixBytes)
+        return Failure("--suffix needs 1 to " + std::to_string(MaxSuffixBytes)
+                       + " bytes as pairs of hexadecimal digits (e.g. 0D0A), not '" + std::string(value)
+                       + "'");
+    std::vector<std::uint8_t> suffix;
     for (std::size_t i = 0; i < value.size(); i += 2) {
         std::uint8_t byte = 0;
         const char* const digits = value.data() + i;
         const auto [end, failure] = std::from_chars(digits, digits + 2, byte, 16);
-        if (failure != std::errc() || end != digits + 2) {
-            error = "--suffix: '" + std::string(value.substr(i, 2)) + "' is not a hexadecimal byte";
-            return false;
-        }
+        if (failure != std::errc() || end != digits + 2)
+            return Failure("--suffix: '" + std::string(value.substr(i, 2)) + "' is not a hexadecimal byte");
         suffix.push_back(byte);
     }
-    return true;
+    return suffix;
 }
 
 }  // namespace
 
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
+Result<Options, std::string> ParseOptions(int argc, char** argv)
 {
     Options options;
     bool random = false;
@@ -109,8 +103,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
             const char* const needs = arg == "--suffix"  ? " needs hexadecimal bytes"
                                       : arg == "--noise" ? " needs a number of bytes"
                                                          : " needs a number of milliseconds";
-            error = std::string(arg) + needs;
-            return std::nullopt;
+            return Failure(std::string(arg) + needs);
         }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
@@ -121,41 +114,46 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
         } else if (arg == "--log") {
             options.logSent = true;
         } else if (arg == "--every") {
-            if (!ParseMilliseconds(arg, argv[++i], options.everyMs, error))
-                return std::nullopt;
+            const auto every = ParseMilliseconds(arg, argv[++i]);
+            if (!every)
+                return Failure(every.Error());
+            options.everyMs = *every;
         } else if (arg == "--hold") {
-            if (!ParseMilliseconds(arg, argv[++i], options.holdMs, error))
-                return std::nullopt;
+            const auto hold = ParseMilliseconds(arg, argv[++i]);
+            if (!hold)
+                return Failure(hold.Error());
+            options.holdMs = *hold;
         } else if (arg == "--repeat") {
-            if (!ParseMilliseconds(arg, argv[++i], options.repeatMs, error))
-                return std::nullopt;
+            const auto repeat = ParseMilliseconds(arg, argv[++i]);
+            if (!repeat)
+                return Failure(repeat.Error());
+            options.repeatMs = *repeat;
             repeatGiven = true;
         } else if (arg == "--suffix") {
-            if (!ParseSuffix(argv[++i], options.suffix, error))
-                return std::nullopt;
+            auto suffix = ParseSuffix(argv[++i]);
+            if (!suffix)
+                return Failure(suffix.Error());
+            options.suffix = std::move(*suffix);
         } else if (arg == "--noise") {
-            if (!ParseStrayBytes(argv[++i], options.noiseBytes, error))
-                return std::nullopt;
+            const auto noise = ParseStrayBytes(argv[++i]);
+            if (!noise)
+                return Failure(noise.Error());
+            options.noiseBytes = *noise;
         } else if (arg == "--packets") {
-            if (!ParseMilliseconds(arg, argv[++i], options.packetMs, error))
-                return std::nullopt;
+            const auto packets = ParseMilliseconds(arg, argv[++i]);
+            if (!packets)
+                return Failure(packets.Error());
+            options.packetMs = *packets;
         } else {
-            error = "unknown option '" + std::string(arg) + "'";
-            return std::nullopt;
+            return Failure("unknown option '" + std::string(arg) + "'");
         }
     }
-    if (random && counting) {
-        error = "--random and --count exclude each other";
-        return std::nullopt;
-    }
-    if ((random || counting) && options.everyMs == 0) {
-        error = "--random and --count go with --every MS";
-        return std::nullopt;
-    }
-    if (repeatGiven && options.holdMs == 0) {
-        error = "--repeat goes with --hold MS";
-        return std::nullopt;
-    }
+    if (random && counting)
+        return Failure("--random and --count exclude each other");
+    if ((random || counting) && options.everyMs == 0)
+        return Failure("--random and --count go with --every MS");
+    if (repeatGiven && options.holdMs == 0)
+        return Failure("--repeat goes with --hold MS");
     if (options.everyMs > 0)
         options.source = counting ? CodeSource::Counting : CodeSource::Random;
     return options;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct Options {
     bool help = false;
 };
 
-// The options, or nothing with the reason in error.
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+// The options, or the mistake in them.
+Result<Options, std::string> ParseOptions(int argc, char** argv);
 
 extern const char* const Usage;

@@ -24,44 +24,32 @@ PseudoTerminal::PseudoTerminal(UniqueFd master, UniqueFd device, std::string dev
 {
 }
 
-std::optional<PseudoTerminal> PseudoTerminal::Open(std::string& error, Setup setup)
+Result<PseudoTerminal, std::string> PseudoTerminal::Open(Setup setup)
 {
     const int masterFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | (setup.writesFailWhenFull ? O_NONBLOCK : 0);
     UniqueFd master(::posix_openpt(masterFlags));
-    if (!master.Valid()) {
-        error = SystemError("posix_openpt");
-        return std::nullopt;
-    }
-    if (::grantpt(master.Get()) != 0 || ::unlockpt(master.Get()) != 0) {
-        error = SystemError("grantpt/unlockpt");
-        return std::nullopt;
-    }
+    if (!master.Valid())
+        return Failure(SystemError("posix_openpt"));
+    if (::grantpt(master.Get()) != 0 || ::unlockpt(master.Get()) != 0)
+        return Failure(SystemError("grantpt/unlockpt"));
     char name[128];
-    if (::ptsname_r(master.Get(), name, sizeof name) != 0) {
-        error = SystemError("ptsname_r");
-        return std::nullopt;
-    }
+    if (::ptsname_r(master.Get(), name, sizeof name) != 0)
+        return Failure(SystemError("ptsname_r"));
     UniqueFd device(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!device.Valid()) {
-        error = SystemError(name);
-        return std::nullopt;
-    }
+    if (!device.Valid())
+        return Failure(SystemError(name));
 
     if (setup.rawReaderLine) {
         // A fresh pseudo-terminal echoes and edits lines; a reader's line is raw bytes both ways.
         termios line{};
-        if (::tcgetattr(device.Get(), &line) != 0) {
-            error = SystemError("tcgetattr");
-            return std::nullopt;
-        }
+        if (::tcgetattr(device.Get(), &line) != 0)
+            return Failure(SystemError("tcgetattr"));
         ::cfmakeraw(&line);
         line.c_cflag |= CLOCAL | CREAD;
         ::cfsetispeed(&line, B2400);
         ::cfsetospeed(&line, B2400);
-        if (::tcsetattr(device.Get(), TCSANOW, &line) != 0) {
-            error = SystemError("tcsetattr");
-            return std::nullopt;
-        }
+        if (::tcsetattr(device.Get(), TCSANOW, &line) != 0)
+            return Failure(SystemError("tcsetattr"));
     }
     return PseudoTerminal(std::move(master), std::move(device), name);
 }
@@ -70,10 +58,9 @@ PseudoTerminal::PseudoTerminal() : PseudoTerminal(OpenOrThrow()) {}
 
 PseudoTerminal PseudoTerminal::OpenOrThrow()
 {
-    std::string error;
-    std::optional<PseudoTerminal> opened = Open(error, {});
+    Result<PseudoTerminal, std::string> opened = Open({});
     if (!opened)
-        throw std::runtime_error("cannot open a pseudo-terminal: " + error);
+        throw std::runtime_error("cannot open a pseudo-terminal: " + opened.Error());
     return std::move(*opened);
 }
 

@@ -4,12 +4,12 @@
 // by path, and whoever plays the reader (the simulator, a test, the benchmark) writes to the other
 // side. The one stand-in for the reader's line everywhere it is needed.
 
+#include "platform/Result.h"
 #include "platform/UniqueFd.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,8 +25,8 @@ public:
         bool writesFailWhenFull = false;
     };
 
-    // Opens a new pseudo-terminal; the error text when it cannot.
-    static std::optional<PseudoTerminal> Open(std::string& error, Setup setup);
+    // Opens a new pseudo-terminal, or says why it cannot.
+    static Result<PseudoTerminal, std::string> Open(Setup setup);
 
     // Opens one with the kernel's fresh line; throws std::runtime_error when it cannot.
     PseudoTerminal();

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,17 +24,16 @@ void SleepUntil(std::chrono::nanoseconds when)
 
 // One write, so that a packet arrives as one piece. The master side does not wait (see
 // PseudoTerminal::Setup::writesFailWhenFull): a short write means the port's queue is full.
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes, std::string& error)
+Result<void, std::string> WriteAll(int fd, std::span<const std::uint8_t> bytes)
 {
     ssize_t written;
     do {
         written = ::write(fd, bytes.data(), bytes.size());
     } while (written < 0 && errno == EINTR);
     if (written == static_cast<ssize_t>(bytes.size()))
-        return true;
-    error = written >= 0 || errno == EAGAIN ? "the port's input queue is full; bytes dropped"
-                                            : std::string("write: ") + std::strerror(errno);
-    return false;
+        return {};
+    return Failure(written >= 0 || errno == EAGAIN ? "the port's input queue is full; bytes dropped"
+                                                   : std::string("write: ") + std::strerror(errno));
 }
 
 }  // namespace
@@ -45,22 +45,25 @@ std::chrono::nanoseconds MonotonicNow()
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-std::optional<std::chrono::nanoseconds> ReaderLine::Send(const CardBytes& code,
-                                                         std::span<const std::uint8_t> suffix,
-                                                         std::chrono::nanoseconds start, std::string& error)
+Result<std::chrono::nanoseconds, std::string>
+ReaderLine::Send(const CardBytes& code, std::span<const std::uint8_t> suffix, std::chrono::nanoseconds start)
 {
     std::vector<std::uint8_t> bytes(code.begin(), code.end());
     bytes.insert(bytes.end(), suffix.begin(), suffix.end());
+    Transmitted transmitted = Transmit(bytes, start, code.size() - 1);
     // A suffix that finds the queue full costs nothing worth reporting: the code itself went out.
-    return Transmit(bytes, start, code.size() - 1, error);
+    if (transmitted.markedAt)
+        return *transmitted.markedAt;
+    return Failure(std::move(*transmitted.failure));
 }
 
-bool ReaderLine::SendStray(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds start,
-                           std::string& error)
+Result<void, std::string> ReaderLine::SendStray(std::span<const std::uint8_t> bytes,
+                                                std::chrono::nanoseconds start)
 {
-    error.clear();
-    Transmit(bytes, start, std::numeric_limits<std::size_t>::max(), error);
-    return error.empty();
+    Transmitted transmitted = Transmit(bytes, start, std::numeric_limits<std::size_t>::max());
+    if (transmitted.failure)
+        return Failure(std::move(*transmitted.failure));
+    return {};
 }
 
 std::chrono::nanoseconds ReaderLine::HandedOverAt(std::chrono::nanoseconds done) const
@@ -72,9 +75,8 @@ std::chrono::nanoseconds ReaderLine::HandedOverAt(std::chrono::nanoseconds done)
     return std::chrono::nanoseconds((done.count() + period - 1) / period * period);
 }
 
-std::optional<std::chrono::nanoseconds> ReaderLine::Transmit(std::span<const std::uint8_t> bytes,
-                                                             std::chrono::nanoseconds start,
-                                                             std::size_t marked, std::string& error)
+ReaderLine::Transmitted ReaderLine::Transmit(std::span<const std::uint8_t> bytes,
+                                             std::chrono::nanoseconds start, std::size_t marked)
 {
     // A real line loses what is sent while no program has the port open; a pseudo-terminal would
     // keep it and hand stale codes to the next program that connects.
@@ -82,17 +84,19 @@ std::optional<std::chrono::nanoseconds> ReaderLine::Transmit(std::span<const std
         terminal_.DiscardUnread();
 
     std::chrono::nanoseconds byteDone = std::max(start, lineFreeAt_);
-    std::optional<std::chrono::nanoseconds> markedAt;
+    Transmitted transmitted;
     std::vector<std::uint8_t> packet;
     std::chrono::nanoseconds packetDue{0};
     std::size_t packetEnd = 0;  // the index after the packet's last byte
     const auto handOver = [&] {
         SleepUntil(packetDue);
-        const bool written = WriteAll(terminal_.MasterFd(), packet, error);
-        if (written && !markedAt && packetEnd > marked)
-            markedAt = MonotonicNow();
+        const Result<void, std::string> written = WriteAll(terminal_.MasterFd(), packet);
+        if (!written)
+            transmitted.failure = written.Error();
+        else if (!transmitted.markedAt && packetEnd > marked)
+            transmitted.markedAt = MonotonicNow();
         packet.clear();
-        return written;
+        return written.Ok();
     };
     bool written = true;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -108,5 +112,5 @@ std::optional<std::chrono::nanoseconds> ReaderLine::Transmit(std::span<const std
     if (written && !packet.empty())
         handOver();
     lineFreeAt_ = byteDone;
-    return markedAt;
+    return transmitted;
 }

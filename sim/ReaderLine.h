@@ -7,6 +7,7 @@
 
 #include "PseudoTerminal.h"
 #include "TypedCode.h"
+#include "platform/Result.h"
 
 #include <chrono>
 #include <cstdint>
@@ -25,20 +26,25 @@ public:
     // Sends one code and then the suffix, the first byte's start bit at `start` or as soon as the
     // line is free after it (a `start` already past keeps the line's timing when we are late, as
     // we are after waiting for a packet). Returns the CLOCK_MONOTONIC time at which the code's last
-    // byte was handed to the port, or nothing (with the reason in error) when the receiving side
-    // could take no more.
-    std::optional<std::chrono::nanoseconds> Send(const CardBytes& code, std::span<const std::uint8_t> suffix,
-                                                 std::chrono::nanoseconds start, std::string& error);
+    // byte was handed to the port, or why the code did not get there: the receiving side could
+    // take no more.
+    Result<std::chrono::nanoseconds, std::string>
+    Send(const CardBytes& code, std::span<const std::uint8_t> suffix, std::chrono::nanoseconds start);
 
-    // Sends bytes that are no code, timed as Send does; false (with the reason) when the
-    // receiving side could take no more.
-    bool SendStray(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds start, std::string& error);
+    // Sends bytes that are no code, timed as Send does; fails when the receiving side could take
+    // no more.
+    Result<void, std::string> SendStray(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds start);
 
 private:
-    // Sends the bytes; the time the packet holding byte `marked` was handed over, if it was.
-    std::optional<std::chrono::nanoseconds> Transmit(std::span<const std::uint8_t> bytes,
-                                                     std::chrono::nanoseconds start, std::size_t marked,
-                                                     std::string& error);
+    // How far a transmission got: a write can fail after the byte that mattered went out.
+    struct Transmitted {
+        // When the packet holding the marked byte was handed over, if it was.
+        std::optional<std::chrono::nanoseconds> markedAt;
+        // Why the rest was not, if it was not.
+        std::optional<std::string> failure;
+    };
+    Transmitted Transmit(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds start,
+                         std::size_t marked);
     // When a byte that is through the line at `done` reaches the port.
     std::chrono::nanoseconds HandedOverAt(std::chrono::nanoseconds done) const;
 

@@ -19,18 +19,18 @@ std::optional<int> HexDigit(char c)
 
 }  // namespace
 
-ParsedCode ParseTypedCode(std::string_view line)
+Result<std::optional<CardBytes>, TypedCodeError> ParseTypedCode(std::string_view line)
 {
     std::size_t i = 0;
     while (i < line.size() && IsBlank(line[i]))
         ++i;
     if (i == line.size() || line[i] == '#')
-        return NoCode{};
+        return std::optional<CardBytes>();
 
     // A stray character is named before any miscount it causes.
     for (const char c : line.substr(i)) {
         if (!IsBlank(c) && !HexDigit(c))
-            return TypedCodeError{std::string("'") + c + "' is not a hexadecimal digit"};
+            return Failure(TypedCodeError{std::string("'") + c + "' is not a hexadecimal digit"});
     }
 
     CardBytes code{};
@@ -43,16 +43,16 @@ ParsedCode ParseTypedCode(std::string_view line)
         const std::optional<int> high = HexDigit(line[i]);
         const std::optional<int> low = i + 1 < line.size() ? HexDigit(line[i + 1]) : std::nullopt;
         if (!low)
-            return TypedCodeError{"each byte needs two hexadecimal digits (e.g. 04 A1 3C 7F 22)"};
+            return Failure(TypedCodeError{"each byte needs two hexadecimal digits (e.g. 04 A1 3C 7F 22)"});
         if (count == CardCodeLength)
-            return TypedCodeError{"more than " + std::to_string(CardCodeLength) + " bytes"};
+            return Failure(TypedCodeError{"more than " + std::to_string(CardCodeLength) + " bytes"});
         code[count++] = static_cast<std::uint8_t>(*high * 16 + *low);
         i += 2;
     }
     if (count < CardCodeLength)
-        return TypedCodeError{"only " + std::to_string(count) + " of " + std::to_string(CardCodeLength)
-                         + " bytes"};
-    return code;
+        return Failure(TypedCodeError{"only " + std::to_string(count) + " of "
+                                      + std::to_string(CardCodeLength) + " bytes"});
+    return std::optional(code);
 }
 
 std::string CardText(const CardBytes& code)

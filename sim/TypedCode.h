@@ -7,23 +7,22 @@
 // same code. A blank line or one starting with '#' holds no code and is not an error.
 
 #include "link/CardCode.h"
+#include "platform/Result.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 using CardBytes = std::array<std::uint8_t, CardCodeLength>;
 
-struct NoCode {};
 struct TypedCodeError {
     std::string message;  // one line, without the line number
 };
 
-using ParsedCode = std::variant<CardBytes, NoCode, TypedCodeError>;
-
-ParsedCode ParseTypedCode(std::string_view line);
+// The line's code, nothing for a line that holds none, or what is wrong with the line.
+Result<std::optional<CardBytes>, TypedCodeError> ParseTypedCode(std::string_view line);
 
 // "04 A1 3C 7F 22": the way the program under test shows a code, without its trailing space.
 std::string CardText(const CardBytes& code);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <string>
@@ -78,19 +79,17 @@ public:
         for (auto& b : stray)
             b = static_cast<std::uint8_t>(value(random_));
         // Not logged: every line of --log is a code a card sent.
-        std::string error;
-        if (!line_.SendStray(stray, start, error))
-            Complain(error);
+        if (const auto sent = line_.SendStray(stray, start); !sent)
+            Complain(sent.Error());
         return true;
     }
 
 private:
     void Send(const CardBytes& code, std::chrono::nanoseconds start)
     {
-        std::string error;
-        const auto lastByte = line_.Send(code, options_.suffix, start, error);
+        const auto lastByte = line_.Send(code, options_.suffix, start);
         if (!lastByte) {
-            Complain(error);
+            Complain(lastByte.Error());
             return;
         }
         if (options_.logSent) {
@@ -114,15 +113,18 @@ void SendInputLines(const StopSignals& stops, Sender& sender, const Options& opt
     long lineNumber = 0;
     const auto handle = [&](std::string_view text) {
         ++lineNumber;
-        const ParsedCode parsed = ParseTypedCode(text);
-        if (const auto* code = std::get_if<CardBytes>(&parsed)) {
+        const auto parsed = ParseTypedCode(text);
+        if (!parsed) {
+            Complain("line " + std::to_string(lineNumber) + ": " + parsed.Error().message + "; skipped");
+            return;
+        }
+        if (const std::optional<CardBytes>& code = *parsed) {
             const auto now = MonotonicNow();
             if (options.noiseBytes == 0)
                 sender.Present(*code, now);
             else if (sender.Glitch(now))
                 sender.Present(*code, now + StrayLead);
-        } else if (const auto* failure = std::get_if<TypedCodeError>(&parsed))
-            Complain("line " + std::to_string(lineNumber) + ": " + failure->message + "; skipped");
+        }
     };
     while (Wait(stops, /*watchInput=*/true, -1)) {
         char chunk[4096];
@@ -173,10 +175,9 @@ void SendGeneratedCodes(Sender& sender, const Options& options)
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    const std::optional<Options> options = ParseOptions(argc, argv, error);
+    const Result<Options, std::string> options = ParseOptions(argc, argv);
     if (!options) {
-        Complain(error + " (see --help)");
+        Complain(options.Error() + " (see --help)");
         return 2;
     }
     if (options->help) {
@@ -187,10 +188,10 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     const StopSignals stops;
 
-    const std::optional<PseudoTerminal> terminal =
-        PseudoTerminal::Open(error, {.rawReaderLine = true, .writesFailWhenFull = true});
+    const Result<PseudoTerminal, std::string> terminal =
+        PseudoTerminal::Open({.rawReaderLine = true, .writesFailWhenFull = true});
     if (!terminal) {
-        Complain("cannot open a pseudo-terminal: " + error);
+        Complain("cannot open a pseudo-terminal: " + terminal.Error());
         return 1;
     }
     std::printf("%s\n", terminal->DevicePath().c_str());

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -61,19 +62,29 @@ TEST(CentralErrorBox, ShowsAnErrorFromAHandlerAndTheEventLoopGoesOn)
     });
     button.show();
 
+    // The application's own event loop ends with one of these: the test's, once the clicks are
+    // through, or the guard's, so that a loop that never gets there fails the test, not hangs it.
+    constexpr int WentOn = 7;
+    constexpr int GaveUp = 3;
     SeenBox seen;
-    DismissNextBox(seen);
-    QTest::mouseClick(&button, Qt::LeftButton);
+    // Clicked from inside that loop, as a user clicks: an error that ended the loop, and so the
+    // program, makes exec() return before the loop's next turn, which would end it with WentOn.
+    QTimer::singleShot(0, [&button, &seen] {
+        DismissNextBox(seen);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTimer::singleShot(0, [] { QCoreApplication::exit(WentOn); });
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(GaveUp); });
+    guard.start(std::chrono::seconds(10));
 
+    EXPECT_EQ(QApplication::exec(), WentOn);
     EXPECT_EQ(seen.title, "Vorlin Desktop");
     EXPECT_EQ(seen.text, "Unable to write to /tmp/vorlin-desktop.ini.");
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
-
-    QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 2);
-    bool ticked = false;
-    QTimer::singleShot(0, [&ticked] { ticked = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&ticked] { return ticked; }));
 }
 
 TEST(CentralErrorBox, ShowsErrorsRaisedFromATimer)

@@ -4,6 +4,7 @@
 #include "link/CardReader.h"
 #include "serial/SerialDeviceName.h"
 #include "sim/PseudoTerminal.h"
+#include "support/Files.h"
 #include "support/HoldingProgram.h"
 
 #include <fcntl.h>
@@ -159,8 +160,8 @@ std::string OwnCommandName()
 
 TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDeviceAndSaysWhy)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("vorlin-ports-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const TempFolder ports("vorlin-ports");
+    const std::filesystem::path& folder = ports.Path();
     const auto regularFile = folder / "file";
     std::ofstream(regularFile) << "04 A1 3C 7F 22 and more bytes";
     const auto fifo = folder / "fifo";
@@ -205,7 +206,6 @@ TEST_F(SerialConnection, RefusesWhatIsNotAFreeSerialDeviceAndSaysWhy)
         EXPECT_EQ(failure.problem, c.problem) << '"' << c.name << '"';
         EXPECT_EQ(DescribePortFailure(failure), c.reason) << '"' << c.name << '"';
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SerialConnection, LeavesAVirtualConsoleAsItWas)

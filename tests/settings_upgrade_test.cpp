@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A copy of the program, driven through its standard input and output (tests/support/DrivenDesktop.cpp).
+// A copy of the program, driven through its standard input and output (tests/driven_desktop.cpp).
 class RunningProgram : public ChildProcess {
 public:
     explicit RunningProgram(const fs::path& executable)

@@ -41,10 +41,7 @@ void ConnectOnceRunning()
     if (port == nullptr)
         return;
     QTimer::singleShot(0, [port = std::string(port)] {
-        MainWindow* window = nullptr;
-        for (QWidget* shown : QApplication::topLevelWidgets())
-            if (auto* main = qobject_cast<MainWindow*>(shown))
-                window = main;
+        auto* window = TopLevel<MainWindow>();
         if (window == nullptr)
             return;
         // As the user picks it: in Ustawienia, then OK.

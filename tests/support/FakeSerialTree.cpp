@@ -2,26 +2,18 @@
 
 #include <algorithm>
 #include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 FakeSerialTree::FakeSerialTree(const std::string& name)
-    : root_(fs::temp_directory_path() / ("vorlin-" + name + "-" + std::to_string(::getpid()))),
-      ttyClass_(root_ / "class-tty"),
-      devices_(root_ / "devices"),
-      dev_(root_ / "dev"),
+    : root_("vorlin-" + name),
+      ttyClass_(root_.Path() / "class-tty"),
+      devices_(root_.Path() / "devices"),
+      dev_(root_.Path() / "dev"),
       byId_(dev_ / "serial" / "by-id")
 {
-    fs::remove_all(root_);
     fs::create_directories(ttyClass_);
     fs::create_directories(byId_);
-}
-
-FakeSerialTree::~FakeSerialTree()
-{
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
 }
 
 void FakeSerialTree::AddPort(const std::string& name, bool hasDevice, const char* uartType)

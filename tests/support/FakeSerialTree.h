@@ -4,6 +4,8 @@
 // that goes when the object does: /sys/class/tty with its registered ports, /sys/devices with the
 // USB adapters behind some of them, and /dev with the lasting names udev links into serial/by-id.
 
+#include "support/Files.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,9 +28,6 @@ class FakeSerialTree {
 public:
     // `name` tells this tree's folder from other tests' trees.
     explicit FakeSerialTree(const std::string& name);
-    ~FakeSerialTree();
-    FakeSerialTree(const FakeSerialTree&) = delete;
-    FakeSerialTree& operator=(const FakeSerialTree&) = delete;
 
     // The stand-ins for /sys/class/tty, /dev and /dev/serial/by-id.
     const std::filesystem::path& TtyClass() const { return ttyClass_; }
@@ -59,7 +58,7 @@ public:
     std::vector<std::string> PortsInListingOrder(const std::vector<std::string>& names = {}) const;
 
 private:
-    std::filesystem::path root_;
+    TempFolder root_;
     std::filesystem::path ttyClass_;
     std::filesystem::path devices_;
     std::filesystem::path dev_;

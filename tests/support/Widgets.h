@@ -1,8 +1,11 @@
 #pragma once
 
-// Reaching a window's widgets by their object names, as the .ui files give them.
+// Reaching the application's windows, and a window's widgets by their object names, as the .ui
+// files give them.
 
+#include <QApplication>
 #include <QObject>
+#include <QWidget>
 #include <stdexcept>
 #include <string>
 
@@ -14,4 +17,15 @@ T* Child(const QObject& parent, const char* name)
     if (child == nullptr)
         throw std::logic_error(std::string("no ") + T::staticMetaObject.className() + " named " + name);
     return child;
+}
+
+// The application's top-level window of type T, such as the main window once start-up has made it;
+// nullptr while there is none.
+template <typename T>
+T* TopLevel()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(window))
+            return found;
+    return nullptr;
 }

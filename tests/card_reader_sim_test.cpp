@@ -1,5 +1,5 @@
-#include "Options.h"
-#include "TypedCode.h"
+#include "sim/Options.h"
+#include "sim/TypedCode.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -37,18 +37,19 @@ class ParseTypedCodeTest : public testing::TestWithParam<Case> {};
 TEST_P(ParseTypedCodeTest, ReadsCodeOrRejectsLine)
 {
     const Case& c = GetParam();
-    const ParsedCode parsed = ParseTypedCode(c.line);
+    const auto parsed = ParseTypedCode(c.line);
     if (std::string_view(c.expected) == "!") {
-        const auto* error = std::get_if<TypedCodeError>(&parsed);
-        ASSERT_NE(error, nullptr) << c.line;
-        EXPECT_FALSE(error->message.empty());
-        EXPECT_EQ(error->message.find('\n'), std::string::npos);
-    } else if (std::string_view(c.expected).empty()) {
-        EXPECT_TRUE(std::holds_alternative<NoCode>(parsed)) << c.line;
+        ASSERT_FALSE(parsed) << c.line;
+        EXPECT_FALSE(parsed.Error().message.empty());
+        EXPECT_EQ(parsed.Error().message.find('\n'), std::string::npos);
+        return;
+    }
+    ASSERT_TRUE(parsed) << c.line << ": " << parsed.Error().message;
+    if (std::string_view(c.expected).empty()) {
+        EXPECT_FALSE(*parsed) << c.line;
     } else {
-        const auto* code = std::get_if<CardBytes>(&parsed);
-        ASSERT_NE(code, nullptr) << c.line;
-        EXPECT_EQ(CardText(*code), c.expected);
+        ASSERT_TRUE(*parsed) << c.line;
+        EXPECT_EQ(CardText(**parsed), c.expected);
     }
 }
 
@@ -114,15 +115,13 @@ TEST_P(ParseOptionsTest, ReadsOptionsOrNamesTheMistake)
     std::vector<char*> argv{const_cast<char*>("card-reader-sim")};
     for (const char* arg : c.args)
         argv.push_back(const_cast<char*>(arg));
-    std::string error;
-    const std::optional<Options> options =
-        ParseOptions(static_cast<int>(argv.size()), argv.data(), error);
+    const Result<Options, std::string> options = ParseOptions(static_cast<int>(argv.size()), argv.data());
     if (!c.valid) {
-        EXPECT_FALSE(options);
-        EXPECT_FALSE(error.empty());
+        ASSERT_FALSE(options);
+        EXPECT_FALSE(options.Error().empty());
         return;
     }
-    ASSERT_TRUE(options) << error;
+    ASSERT_TRUE(options) << options.Error();
     EXPECT_EQ(options->everyMs, c.everyMs);
     EXPECT_EQ(options->holdMs, c.holdMs);
     EXPECT_EQ(options->repeatMs, c.repeatMs);

@@ -28,14 +28,6 @@ void Print(const QString& line)
     std::cout << line.toStdString() << std::endl;
 }
 
-MainWindow* FindMainWindow()
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<MainWindow*>(window))
-            return main;
-    return nullptr;
-}
-
 void DismissErrorBox(PortSettingsDialog* dialog)
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -49,7 +41,7 @@ void DismissErrorBox(PortSettingsDialog* dialog)
 
 void Drive()
 {
-    MainWindow* window = FindMainWindow();
+    MainWindow* window = TopLevel<MainWindow>();
     auto* dialog = window->findChild<PortSettingsDialog*>();
     Print("ready " + Child<PanelStatusBar>(*window, "statusBar")->PanelText(0));
     std::string port;
