@@ -50,7 +50,7 @@ void DismissErrorBox(PortSettingsDialog* dialog)
 void Drive()
 {
     MainWindow* window = FindMainWindow();
-    auto* dialog = window->findChild<PortSettingsDialog*>();
+    PortSettingsDialog* dialog = &window->settingsDialog();
     Print("ready " + Child<PanelStatusBar>(*window, "statusBar")->PanelText(0));
     std::string port;
     if (std::getline(std::cin, port)) {
