@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <utility>
 
 namespace {
@@ -26,7 +25,7 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, QWidget* parent)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::MainWindow>()),
-      desk_(std::move(settingsFile), ports, std::cerr),
+      desk_(std::move(settingsFile), ports),
       wakeTimer_(new QTimer(this))
 {
     ui->setupUi(this);
