@@ -1,11 +1,12 @@
 #include "app/DesktopLook.h"
 
+#include "app/ProgramIconImages.h"
+
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLibraryInfo>
-#include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 #include <QTranslator>
 
 namespace {
@@ -20,21 +21,17 @@ void UsePolishQtTexts(QApplication& application)
         QApplication::installTranslator(translator);
 }
 
-// The icon is drawn here from the embedded SVG rather than through Qt's image plugins, which are
-// looked up at run time and, when missing, would leave the generic icon without a word. Only the
-// sizes a title bar and a task switcher use: each size is drawn before the window first shows,
-// and the large ones cost start-up time (the menu entry has the SVG itself).
+// The icon was drawn from its SVG when the program was built (ProgramIconImages.h): nothing to
+// parse or render at start-up, and no image plugin to look up at run time, whose absence would
+// leave the generic icon without a word. Only the sizes a title bar and a task switcher use; the
+// menu entry has the SVG itself.
 QIcon ProgramIcon()
 {
-    QSvgRenderer drawing(QStringLiteral(":/vorlin-desktop.svg"));
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        drawing.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
+    for (const IconImage& image : ProgramIconImages) {
+        const int rowBytes = image.size * static_cast<int>(sizeof *image.pixels);
+        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.pixels), image.size,
+                                                 image.size, rowBytes, QImage::Format_ARGB32_Premultiplied)));
     }
     return icon;
 }

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <utility>
 
 namespace {
@@ -26,9 +25,8 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, QWidget* parent)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::MainWindow>()),
-      desk_(std::move(settingsFile), ports, std::cerr),
-      wakeTimer_(new QTimer(this)),
-      settingsDialog_(new PortSettingsDialog([this](const std::string& port) { desk_.ChoosePort(port); }, this))
+      desk_(std::move(settingsFile), ports),
+      wakeTimer_(new QTimer(this))
 {
     ui->setupUi(this);
 
@@ -74,9 +72,17 @@ void MainWindow::openSettings()
 {
     RunShowingErrors([this] {
         desk_.OpeningSettings();
-        settingsDialog_->choosePort(desk_.PortName());
+        settingsDialog().choosePort(desk_.PortName());
     });
     showDesk();
+}
+
+PortSettingsDialog& MainWindow::settingsDialog()
+{
+    if (settingsDialog_ == nullptr)
+        settingsDialog_ =
+            new PortSettingsDialog([this](const std::string& port) { desk_.ChoosePort(port); }, this);
+    return *settingsDialog_;
 }
 
 void MainWindow::portReadable()

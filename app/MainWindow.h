@@ -30,6 +30,10 @@ public:
     // What this window shows.
     const Desk& desk() const { return desk_; }
 
+    // "Ustawienia": made the first time it is wanted, as most runs never open it and making it at
+    // start-up would load its code for nothing; hidden until then; a child of the window.
+    PortSettingsDialog& settingsDialog();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -49,6 +53,5 @@ private:
     // Watches the open port for bytes; made for each connection, gone while disconnected.
     std::unique_ptr<QSocketNotifier> arrivals_;
     int watchedConnection_ = 0;
-    // "Ustawienia": hidden until then; a child of the window.
-    PortSettingsDialog* const settingsDialog_;
+    PortSettingsDialog* settingsDialog_ = nullptr;
 };

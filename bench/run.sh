@@ -8,13 +8,14 @@
 # (default 6) seconds per run of each reader habit, whose code counts are summed over all runs;
 # STALL_SECONDS (default 8) seconds per run with the program stopped at random; CONNECTS (default
 # 20) connects per run onto a held card. ONLY (default: all) a comma-separated list of the parts
-# to take: startup, idle, latency, habits, stalls, connects, tick; e.g. ONLY=stalls,connects.
+# to take: startup, idle, wakeups, latency, habits, stalls, connects, tick; e.g. ONLY=stalls,connects.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
 CODES_PER_RUN=${CODES_PER_RUN:-24}
 IDLE_SECONDS=10
+WAKE_SECONDS=10
 LINE_SECONDS=${LINE_SECONDS:-6}
 STALL_SECONDS=${STALL_SECONDS:-8}
 CONNECTS=${CONNECTS:-20}
@@ -23,8 +24,8 @@ BUILD=build-bench
 
 for part in ${ONLY//,/ }; do
     case $part in
-    startup | idle | latency | habits | stalls | connects | tick) ;;
-    *) echo "ONLY: unknown part '$part' (startup, idle, latency, habits, stalls, connects, tick)" >&2; exit 2 ;;
+    startup | idle | wakeups | latency | habits | stalls | connects | tick) ;;
+    *) echo "ONLY: unknown part '$part' (startup, idle, wakeups, latency, habits, stalls, connects, tick)" >&2; exit 2 ;;
     esac
 done
 wanted() { [ -z "$ONLY" ] || [[ ",$ONLY," == *",$1,"* ]]; }
@@ -90,6 +91,12 @@ launch() {  # TITLE PROGRAM OUTPUT
 stop() { kill "$1" 2>/dev/null || true; wait_gone "$1"; }
 vm_hwm_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }  # utime + stime
+# Every thread's context switches: each time one of them went to sleep (voluntary) or was put off
+# the CPU (nonvoluntary) it had been woken or was running. /proc/PID/status holds the main thread's.
+context_switches() {
+    cat "/proc/$1"/task/*/status 2>/dev/null |
+        awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2} END {print n + 0}'
+}
 holds_port() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q -- "-> $port\$"; }
 
 # Presses "Połącz" (the button spans y 72..97 below the menu bar) and checks the port is open;
@@ -149,6 +156,32 @@ for run in $(wanted idle && seq "$RUNS"); do
         echo $((($(cpu_ticks "$p") - before[$p]) * tick_ms)) >> "$work/cpu.$who"
     done
     stop "$bare"; stop "$focused"; stop "$idle"; stop "$connected"
+done
+
+# --- wake-ups: all side by side, the same 10 s each run ------------------------------------------
+# A program with nothing to do should not run at all. Three copies of the program, each in one
+# state, beside an untouched bare window. The port is held exclusively, so the copy that is
+# disconnected again lets go of it before the next one connects.
+wanted wakeups && echo "Wake-ups ($RUNS runs of ${WAKE_SECONDS} s) ..." >&2
+for run in $(wanted wakeups && seq "$RUNS"); do
+    launch "Bench Bare Window" bench-bare-window "$work/watch.out"; bare=$pid
+    launch "Vorlin Desktop" vorlin-desktop "$work/watch.out"; released=$pid
+    sleep 0.5  # a click before the window handles input is lost
+    connect "$released" "$window"
+    sleep 0.3  # a few ticks connected, as a user would have
+    disconnect "$released" "$window"
+    launch "Vorlin Desktop" vorlin-desktop "$work/watch.out"; connected=$pid
+    connect "$connected" "$window"
+    launch "Vorlin Desktop" vorlin-desktop "$work/watch.out"; idle=$pid
+    sleep 1
+    declare -A before=()
+    for p in $bare $idle $connected $released; do before[$p]=$(context_switches "$p"); done
+    sleep "$WAKE_SECONDS"
+    for who in bare idle connected released; do
+        p=${!who}
+        echo $(($(context_switches "$p") - before[$p])) >> "$work/wakeups.$who"
+    done
+    stop "$bare"; stop "$idle"; stop "$connected"; stop "$released"
 done
 
 # --- code-to-screen latency ---------------------------------------------------------------------
@@ -362,6 +395,17 @@ if wanted idle; then
     row "CPU idle, connected, no codes $cpu_note" "$cpu_c" "$cpu_b" "$(ratio "$cpu_c" "$cpu_b")" "about 0 (<= 10)" \
         "$(at_most "$cpu_c" 10)"
     row "  reference: bare window, line edit focused" "" "$cpu_f" "" "" ""
+fi
+if wanted wakeups; then
+    wk_b=$(median < "$work/wakeups.bare"); wk_i=$(median < "$work/wakeups.idle")
+    wk_c=$(median < "$work/wakeups.connected"); wk_r=$(median < "$work/wakeups.released")
+    wk_note="(per ${WAKE_SECONDS} s)"
+    row "wake-ups, disconnected, never connected $wk_note" "$wk_i" "$wk_b" "$(ratio "$wk_i" "$wk_b")" \
+        "about 0 (<= 2)" "$(at_most "$wk_i" 2)"
+    row "wake-ups, connected, no codes $wk_note" "$wk_c" "$wk_b" "$(ratio "$wk_c" "$wk_b")" \
+        "about 0 (<= 2)" "$(at_most "$wk_c" 2)"
+    row "wake-ups, after Rozłącz $wk_note" "$wk_r" "$wk_b" "$(ratio "$wk_r" "$wk_b")" \
+        "about 0 (<= 2)" "$(at_most "$wk_r" 2)"
 fi
 if wanted latency; then
     p50=$(percentile 50 < "$work/latency"); p99=$(percentile 99 < "$work/latency")

@@ -3,7 +3,7 @@
 #include "desk/PortFailureText.h"
 #include "desk/Settings.h"
 
-#include <iostream>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -21,8 +21,13 @@ constexpr const char* NoCodeYet = "00 00 00 00 00";
 
 }  // namespace
 
-Desk::Desk(std::filesystem::path settingsFile, ReaderPorts& ports, std::ostream& log)
-    : settingsFile_(std::move(settingsFile)), log_(log), reader_(ports)
+void Desk::LogToStandardError(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+Desk::Desk(std::filesystem::path settingsFile, ReaderPorts& ports, Log log)
+    : settingsFile_(std::move(settingsFile)), log_(std::move(log)), reader_(ports)
 {
     view_.connectCaption = ConnectCaption;
     view_.connectMenuCaption = FirstConnectMenuCaption;
@@ -30,7 +35,7 @@ Desk::Desk(std::filesystem::path settingsFile, ReaderPorts& ports, std::ostream&
     LoadSettings();
 }
 
-Desk::Desk(std::filesystem::path settingsFile) : Desk(std::move(settingsFile), CardReader::SystemPorts(), std::cerr) {}
+Desk::Desk(std::filesystem::path settingsFile) : Desk(std::move(settingsFile), CardReader::SystemPorts()) {}
 
 void Desk::LoadSettings()
 {
@@ -40,7 +45,7 @@ void Desk::LoadSettings()
     } else {
         // The desk works as without a file; the reason is there for whoever looks for it.
         view_.portNote = loaded.Error();
-        log_ << "vorlin-desktop: " << view_.portNote << std::endl;
+        log_("vorlin-desktop: " + view_.portNote);
     }
     view_.portName = reader_.PortName();
 }
@@ -82,7 +87,7 @@ void Desk::Connect(Clock::time_point now)
         // The status stays short; the reason waits in its tooltip, and in the log of whoever
         // started the program, for someone who looks for it.
         ShowStatus(CannotOpenStatus, DescribePortFailure(opened.Error()));
-        log_ << "vorlin-desktop: " << view_.statusReason << std::endl;
+        log_("vorlin-desktop: " + view_.statusReason);
         return;
     }
     connectedDevice_ = reader_.IdentifyDevice();

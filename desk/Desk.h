@@ -10,7 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <iosfwd>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,9 +37,16 @@ public:
     // How often a reader that vanished is looked for.
     static constexpr std::chrono::seconds ReaderWatchInterval{1};
 
+    // Takes a report for whoever started the program: one line, without its line break.
+    using Log = std::function<void(const std::string& line)>;
+
+    // Writes the line to standard error. Through stdio rather than std::cerr: iostreams set up at
+    // start-up would weigh on the program's memory for two rare lines.
+    static void LogToStandardError(const std::string& line);
+
     // Reads the port name from `settingsFile`, which is where "OK" in the settings dialog saves it;
-    // reports go to `log`. `ports` and `log` must outlive the desk.
-    Desk(std::filesystem::path settingsFile, ReaderPorts& ports, std::ostream& log);
+    // reports go to `log`. `ports` must outlive the desk.
+    Desk(std::filesystem::path settingsFile, ReaderPorts& ports, Log log = LogToStandardError);
     explicit Desk(std::filesystem::path settingsFile);
     Desk(const Desk&) = delete;
     Desk& operator=(const Desk&) = delete;
@@ -84,7 +91,7 @@ private:
     Clock::time_point NextTickAt(Clock::time_point now) const;
 
     const std::filesystem::path settingsFile_;
-    std::ostream& log_;
+    const Log log_;
     CardReader reader_;
     DeskView view_;
 

@@ -9,7 +9,7 @@ packages=(
     clang               # the second compiler the tests are built with
     dpkg-dev            # dpkg-buildflags: Debian's hardening flags for that build
     qt6-base-dev        # Qt 6 Widgets, uic and moc
-    qt6-svg-dev         # Qt SVG, which draws the program's icon
+    qt6-svg-dev         # Qt SVG, which draws the program's icon while it is built
     qt6-translations-l10n  # Qt's own texts in Polish (context menus, standard buttons)
     desktop-file-utils  # desktop-file-validate, which checks the installed desktop entry
     libgtest-dev        # GoogleTest

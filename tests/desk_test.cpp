@@ -10,7 +10,6 @@
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,7 @@ protected:
     {
         if (!content.empty())
             std::ofstream(settingsFile) << content;
-        desk = std::make_unique<Desk>(settingsFile, ports, log);
+        desk = std::make_unique<Desk>(settingsFile, ports, Log());
         return *desk;
     }
 
@@ -57,7 +56,12 @@ protected:
     TempFolder folder{"desk_test"};
     const std::filesystem::path settingsFile = folder.Path() / "vorlin-desktop.ini";
     FakeReaderPorts ports;
-    std::ostringstream log;
+    // What the desk logged, a line each.
+    std::string log;
+    Desk::Log Log()
+    {
+        return [this](const std::string& line) { log += line + '\n'; };
+    }
     std::unique_ptr<Desk> desk;
     Clock::time_point now = Clock::time_point{} + 1h;
 };
@@ -87,7 +91,7 @@ TEST_F(DeskTest, AnUnreadableSettingsFileLeavesTheBuiltInPortAndSaysWhy)
     const DeskView& view = Start().View();
     EXPECT_EQ(view.portName, "COM4");
     EXPECT_NE(view.portNote.find("Unable to read " + settingsFile.string()), std::string::npos) << view.portNote;
-    EXPECT_NE(log.str().find(view.portNote), std::string::npos);
+    EXPECT_NE(log.find(view.portNote), std::string::npos);
 }
 
 // The main window's states, as the user reaches them.
@@ -140,7 +144,7 @@ TEST_F(DeskTest, AFailedOpenSaysWhyAndChangesNothingElse)
     desk->ToggleConnection(now);
     EXPECT_EQ(desk->View().status, "Nie można otworzyć portu !");
     EXPECT_EQ(desk->View().statusReason, "Port COM4 jest zajęty przez program minicom (PID 42)");
-    EXPECT_NE(log.str().find("minicom (PID 42)"), std::string::npos);
+    EXPECT_NE(log.find("minicom (PID 42)"), std::string::npos);
     EXPECT_FALSE(desk->Connected());
     EXPECT_FALSE(desk->NextWake());
 }
@@ -331,7 +335,7 @@ TEST_F(DeskTest, AChosenPortIsUsedAndRemembered)
 TEST_F(DeskTest, AChosenPortThatCannotBeRememberedIsStillUsed)
 {
     const std::filesystem::path unwritable = folder.Path() / "no such folder" / "vorlin-desktop.ini";
-    desk = std::make_unique<Desk>(unwritable, ports, log);
+    desk = std::make_unique<Desk>(unwritable, ports, Log());
     EXPECT_THROW(desk->ChoosePort("COM7"), profile::WriteError);
     EXPECT_EQ(desk->View().portName, "COM7");
     ports.Plug("COM7");

@@ -23,8 +23,7 @@ protected:
     void SetUp() override
     {
         window = std::make_unique<MainWindow>(folder.Path() / "vorlin-desktop.ini");
-        dialog = window->findChild<PortSettingsDialog*>();
-        ASSERT_NE(dialog, nullptr);
+        dialog = &window->settingsDialog();
     }
 
     TempFolder folder{"desktop_look_test"};

@@ -42,7 +42,7 @@ void DismissErrorBox(PortSettingsDialog* dialog)
 void Drive()
 {
     MainWindow* window = TopLevel<MainWindow>();
-    auto* dialog = window->findChild<PortSettingsDialog*>();
+    PortSettingsDialog* dialog = &window->settingsDialog();
     Print("ready " + Child<PanelStatusBar>(*window, "statusBar")->PanelText(0));
     std::string port;
     if (std::getline(std::cin, port)) {

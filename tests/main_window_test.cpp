@@ -587,8 +587,7 @@ TEST_F(MainWindowTest, EachCommandReachesItsHandlerOnce)
     PseudoTerminal reader;
     StartWith(reader.DevicePath());
     window->show();
-    auto* dialog = window->findChild<PortSettingsDialog*>();
-    ASSERT_NE(dialog, nullptr);
+    PortSettingsDialog* dialog = &window->settingsDialog();
 
     // Połącz and Rozłącz take turns, so the status says how many times the command ran.
     const auto toggles = [&](const std::function<void()>& command) {

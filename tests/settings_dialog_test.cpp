@@ -46,8 +46,7 @@ protected:
         if (!port.empty())
             SaveSettings(settingsFile, port);
         window = std::make_unique<MainWindow>(settingsFile);
-        dialog = window->findChild<PortSettingsDialog*>();
-        ASSERT_NE(dialog, nullptr);
+        dialog = &window->settingsDialog();
         dialog->listPortsFrom(ports, byId);
     }
 

@@ -45,7 +45,7 @@ void ConnectOnceRunning()
         if (window == nullptr)
             return;
         // As the user picks it: in Ustawienia, then OK.
-        auto* dialog = window->findChild<PortSettingsDialog*>();
+        PortSettingsDialog* dialog = &window->settingsDialog();
         QTimer::singleShot(0, dialog, [dialog, port] {
             Child<QComboBox>(*dialog, "portCombo")->setEditText(QString::fromStdString(port));
             Child<QPushButton>(*dialog, "okButton")->click();

@@ -1,0 +1,68 @@
+// Draws the program's icon from its SVG at each size a title bar and a task switcher use and writes
+// the pixels out as C++ (ProgramIconImages.h), so that the program shows its icon without parsing
+// and rendering an SVG each time it starts. Run while the program is built:
+//
+//     icon-images DRAWING.svg OUTPUT.cpp
+
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+constexpr int Sizes[] = {16, 24, 32, 48, 64};
+
+QImage Draw(QSvgRenderer& drawing, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawing.render(&painter);
+    painter.end();
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: icon-images DRAWING.svg OUTPUT.cpp\n";
+        return 2;
+    }
+    QSvgRenderer drawing(QString::fromLocal8Bit(argv[1]));
+    if (!drawing.isValid()) {
+        std::cerr << "icon-images: cannot read " << argv[1] << '\n';
+        return 1;
+    }
+    std::ofstream out(argv[2]);
+    out << "// Made by icon-images from " << QString::fromLocal8Bit(argv[1]).section('/', -1).toStdString()
+        << " while building; not to be edited.\n\n#include \"app/ProgramIconImages.h\"\n\nnamespace {\n";
+    for (const int size : Sizes) {
+        const QImage image = Draw(drawing, size);
+        out << "\nconstexpr std::uint32_t Pixels" << size << "[] = {";
+        for (int y = 0; y < size; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            out << "\n   ";
+            for (int x = 0; x < size; ++x) {
+                char pixel[16];
+                std::snprintf(pixel, sizeof pixel, " 0x%08x,", static_cast<unsigned>(row[x]));
+                out << pixel;
+            }
+        }
+        out << "\n};\n";
+    }
+    out << "\nconstexpr IconImage Images[] = {";
+    for (const int size : Sizes)
+        out << "{" << size << ", Pixels" << size << "}, ";
+    out << "};\n\n}  // namespace\n\nconst std::span<const IconImage> ProgramIconImages(Images);\n";
+    out.close();
+    if (!out) {
+        std::cerr << "icon-images: cannot write " << argv[2] << '\n';
+        return 1;
+    }
+    return 0;
+}
