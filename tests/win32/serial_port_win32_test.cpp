@@ -131,16 +131,22 @@ TEST_F(SerialPortWin32, ReadsACodeFromTheReaderEndToEnd)
     EXPECT_EQ(line->Settings(), LineCases[0].onTheLine);
     ASSERT_EQ(reader.ReceiveArrivedBytes(origin + QuietGap), Arrival::Nothing);
 
+    // Looks at one moment until the code is whole: the bytes may reach the port in pieces, and
+    // pieces found at the same moment are one burst.
+    const auto lookUntilWhole = [&](CardReader::Clock::time_point at) {
+        return Eventually([&] {
+            reader.ReceiveArrivedBytes(at);
+            return reader.CodeWaiting();
+        });
+    };
     line->Send({0x11, 0x13, 0x00, 0xFF, 0x0D});
-    EXPECT_TRUE(Eventually([&] {
-        return reader.CodeWaiting() || reader.ReceiveArrivedBytes(origin + 50ms) != Arrival::Nothing;
-    }));
+    EXPECT_TRUE(lookUntilWhole(origin + 50ms));
     EXPECT_EQ(reader.PollReceiver(origin + 100ms).cardCode, "11 13 00 FF 0D ");
 
     // The next card, after the line rests.
     ASSERT_EQ(reader.ReceiveArrivedBytes(origin + 200ms), Arrival::Nothing);
     line->Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
-    EXPECT_TRUE(Eventually([&] { return reader.ReceiveArrivedBytes(origin + 250ms) == Arrival::Bytes; }));
+    EXPECT_TRUE(lookUntilWhole(origin + 250ms));
     EXPECT_EQ(reader.PollReceiver(origin + 300ms).cardCode, "04 A1 3C 7F 22 ");
 }
 
