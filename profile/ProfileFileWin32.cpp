@@ -92,9 +92,14 @@ LoadedFile Load(const std::filesystem::path& file)
         return Unusable(std::string(TooLarge));
 
     // The size is only a hint: the file may grow while it is read, and the limit still holds.
-    std::string content(MaxFileSize + 1, '\0');
+    std::string content(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
     std::size_t used = 0;
     for (;;) {
+        if (used == content.size()) {
+            if (used > MaxFileSize)
+                return Unusable(std::string(TooLarge));
+            content.resize(std::min<std::size_t>(content.size() * 2 + 4096, MaxFileSize + 1));
+        }
         DWORD got = 0;
         if (!::ReadFile(handle.Get(), content.data() + used, static_cast<DWORD>(content.size() - used), &got,
                         nullptr))
@@ -102,9 +107,9 @@ LoadedFile Load(const std::filesystem::path& file)
         if (got == 0)
             break;
         used += got;
-        if (used > MaxFileSize)
-            return Unusable(std::string(TooLarge));
     }
+    if (used > MaxFileSize)
+        return Unusable(std::string(TooLarge));
     content.resize(used);
 
     LoadedFile loaded;
