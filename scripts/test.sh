@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal build, once built by Clang
-# as a release with Debian's hardening flags (as a packager builds it), and once built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run.
+# as a release with Debian's hardening flags (as a packager builds it), once built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run, and then the
+# Windows build's tests under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,3 +29,5 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0
 ctest --test-dir build-sanitize --output-on-failure
+
+scripts/test-windows.sh

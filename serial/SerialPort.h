@@ -1,13 +1,17 @@
 #pragma once
 
-// A serial device opened for this program alone, over Linux termios and ioctl. The port is opened
-// non-blocking so that neither opening a device that waits for a carrier nor reading ever holds up
-// the user interface.
+// A serial device opened for this program alone, over Linux termios and ioctl (SerialPortPosix.cpp)
+// or Win32's communications functions (SerialPortWin32.cpp). The port is opened non-blocking so that
+// neither opening a device that waits for a carrier nor reading ever holds up the user interface.
 
-#include "serial/LineErrorMarksPosix.h"
 #include "platform/Result.h"
 #include "serial/PortOpenFailure.h"
+#ifdef _WIN32
+#include "platform/UniqueHandle.h"
+#else
+#include "serial/LineErrorMarksPosix.h"
 #include "platform/UniqueFd.h"
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +34,15 @@ struct LineSettings {
 
 class SerialPort {
 public:
+#ifdef _WIN32
+    // What a window waits on: the port's HANDLE.
+    using Handle = void*;
+    using OwnedHandle = UniqueHandle;
+#else
     // What a window watches for readability: the file descriptor.
     using Handle = int;
+    using OwnedHandle = UniqueFd;
+#endif
 
     SerialPort() = default;  // not open
     ~SerialPort();
@@ -79,11 +90,17 @@ public:
     void Close() noexcept;
 
 private:
-    SerialPort(UniqueFd fd, std::string path) noexcept : fd_(std::move(fd)), path_(std::move(path)) { }
+    SerialPort(OwnedHandle fd, std::string path) noexcept : fd_(std::move(fd)), path_(std::move(path)) { }
 
+    OwnedHandle fd_;
+    std::string path_;
+#ifdef _WIN32
+    // A line error that ClearCommError reported while bytes were queued: it belongs to the bytes of
+    // the next read. Windows says that an error came, not which byte had it.
+    bool lineErrorPending_ = false;
+#else
     void ReleaseHungUpExclusivity() noexcept;
 
-    UniqueFd fd_;
-    std::string path_;
     LineErrorMarks marks_;
+#endif
 };

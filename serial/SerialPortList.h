@@ -5,6 +5,15 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+
+// The serial ports that Windows has registered (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM), as their COM
+// names, in natural order (COM2 before COM10). None when no port is registered; nothing when the
+// list itself cannot be read.
+std::optional<std::vector<std::string>> ListSerialPorts();
+
+#else
+
 // The serial ports that the kernel has registered, as device paths (/dev/ttyUSB0), in the order the
 // kernel lists them. Nothing when the listing itself cannot be read. The folder is a parameter so
 // that other trees can be listed in its place.
@@ -26,3 +35,5 @@ struct StableSerialName {
 std::vector<StableSerialName> ListStableSerialNames(
     const std::vector<std::string>& ports,
     const std::filesystem::path& byIdFolder = "/dev/serial/by-id");
+
+#endif

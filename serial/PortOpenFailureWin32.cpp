@@ -1,0 +1,49 @@
+#include "serial/PortOpenFailure.h"
+
+#include "platform/Win32Text.h"
+
+#include <windows.h>
+
+#include <utility>
+
+PortOpenFailure ExplainPortError(const std::string& path, int error)
+{
+    PortOpenFailure failure;
+    failure.path = path;
+    switch (static_cast<DWORD>(error)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        failure.problem = path.empty() ? PortOpenProblem::NoName : PortOpenProblem::Missing;
+        return failure;
+    // A port that anyone has open is refused to everyone else with "access denied". Windows does
+    // not say who holds it.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return PortBusy(path, {});
+    default: failure.systemText = SystemErrorText(static_cast<std::uint32_t>(error)); return failure;
+    }
+}
+
+PortOpenFailure LineNotConfigured(const std::string& path)
+{
+    PortOpenFailure failure;
+    failure.problem = PortOpenProblem::LineNotConfigured;
+    failure.path = path;
+    return failure;
+}
+
+PortOpenFailure NotASerialDevice(const std::string& path)
+{
+    PortOpenFailure failure;
+    failure.problem = PortOpenProblem::NotASerialDevice;
+    failure.path = path;
+    return failure;
+}
+
+PortOpenFailure PortBusy(const std::string& path, std::vector<PortHolder> holders)
+{
+    PortOpenFailure failure;
+    failure.problem = PortOpenProblem::Busy;
+    failure.path = path;
+    failure.holders = std::move(holders);
+    return failure;
+}

@@ -1,0 +1,148 @@
+// The program's portable parts, built for Windows and run under Wine: card codes, reception from
+// bytes and moments alone, the INI text and its encodings, the order of port names. The Linux
+// tests drive the same code through pseudo-terminals; these need no port.
+
+#include "link/CardCode.h"
+#include "link/Reception.h"
+#include "profile/ProfileEncoding.h"
+#include "profile/ProfileText.h"
+#include "serial/PortNameOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(FormatCardCode, ShowsEachByteAsTwoUpperCaseDigitsAndASpace)
+{
+    const std::pair<std::array<std::uint8_t, 5>, const char*> cases[] = {
+        {{0x0A, 0x1B, 0x2C, 0x3D, 0x4E}, "0A 1B 2C 3D 4E "},
+        {{0x00, 0x11, 0x13, 0xFF, 0x0D}, "00 11 13 FF 0D "},
+    };
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(FormatCardCode(code), text);
+}
+
+// One look at the port: when, what it found, and whether the line reported an error among it.
+struct Look {
+    std::chrono::milliseconds at;
+    Bytes bytes;
+    bool lineError = false;
+};
+
+struct ReceptionCase {
+    const char* name;
+    std::vector<Look> looks;  // a tick after every look
+    std::vector<std::string> shown;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReceptionCase& c) { return out << c.name; }
+
+class ReceptionOnWindows : public ::testing::TestWithParam<ReceptionCase> { };
+
+TEST_P(ReceptionOnWindows, ShowsOnlyCodesACardSent)
+{
+    const auto opened = std::chrono::steady_clock::time_point{} + 1h;
+    Reception reception(opened);
+    std::vector<std::string> shown;
+    for (const Look& look : GetParam().looks) {
+        reception.TakeIn(look.bytes, opened + look.at, look.lineError);
+        if (const auto code = reception.TakeCode())
+            shown.push_back(FormatCardCode(*code));
+    }
+    EXPECT_EQ(shown, GetParam().shown);
+}
+
+const Bytes Code = {0x04, 0xA1, 0x3C, 0x7F, 0x22};
+
+const ReceptionCase ReceptionCases[] = {
+    {"AfterASeenRest", {{40ms, {}}, {100ms, Code}}, {"04 A1 3C 7F 22 "}},
+    {"InPieces", {{40ms, {}}, {100ms, {0x04, 0xA1}}, {110ms, {0x3C, 0x7F, 0x22}}}, {"04 A1 3C 7F 22 "}},
+    {"NothingBeforeARestIsSeen", {{10ms, Code}}, {}},
+    {"ALateLookProvesNoRest", {{100ms, Code}}, {}},
+    {"ARepeatWhileTheCardLies",
+     {{40ms, {}}, {100ms, Code}, {130ms, Code}, {160ms, Code}},
+     {"04 A1 3C 7F 22 "}},
+    {"AShortBurstIsNoise",
+     {{40ms, {}}, {100ms, {0x04, 0xA1}}, {200ms, {}}, {300ms, Code}},
+     {"04 A1 3C 7F 22 "}},
+    {"ALineErrorMakesItNoise", {{40ms, {}}, {100ms, Code, true}}, {}},
+    {"TwoCards",
+     {{40ms, {}}, {100ms, Code}, {200ms, {}}, {300ms, {1, 2, 3, 4, 5}}},
+     {"04 A1 3C 7F 22 ", "01 02 03 04 05 "}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, ReceptionOnWindows, ::testing::ValuesIn(ReceptionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FindCase {
+    const char* name;
+    std::string content;
+    std::optional<std::string> expected;  // of [CONFIG] COMPORT
+};
+
+std::ostream& operator<<(std::ostream& out, const FindCase& c) { return out << c.name; }
+
+class FindValueOnWindows : public ::testing::TestWithParam<FindCase> { };
+
+TEST_P(FindValueOnWindows, ReadsTheValue)
+{
+    EXPECT_EQ(profile::FindValue(GetParam().content, "CONFIG", "COMPORT"), GetParam().expected);
+}
+
+const FindCase FindCases[] = {
+    {"Crlf", "[CONFIG]\r\nCOMPORT=COM3\r\n", "COM3"},
+    {"LfOnly", "[CONFIG]\nCOMPORT=COM3\n", "COM3"},
+    {"Utf8Bom", "\xEF\xBB\xBF[CONFIG]\r\nCOMPORT=COM3\r\n", "COM3"},
+    {"AnyCase", "[config]\r\ncomport=COM3\r\n", "COM3"},
+    {"SpacesAroundEquals", "[CONFIG]\r\n  COMPORT  =  COM3  \r\n", "COM3"},
+    {"Quoted", "[CONFIG]\r\nCOMPORT=\"COM 3\"\r\n", "COM 3"},
+    {"FirstOfTwoSections", "[CONFIG]\r\nCOMPORT=COM3\r\n[CONFIG]\r\nCOMPORT=COM4\r\n", "COM3"},
+    {"MissingKey", "[CONFIG]\r\nOTHER=1\r\n", std::nullopt},
+    {"MissingSection", "[OTHER]\r\nCOMPORT=COM3\r\n", std::nullopt},
+    {"CommentedOut", "[CONFIG]\r\n;COMPORT=COM3\r\n", std::nullopt},
+    {"DosEnd", "[CONFIG]\r\nCOMPORT=COM3\r\n\x1A", "COM3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, FindValueOnWindows, ::testing::ValuesIn(FindCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WithValueOnWindows, ChangesOnlyTheValueAndKeepsTheLineEnds)
+{
+    EXPECT_EQ(profile::WithValue("[CONFIG]\r\nCOMPORT=COM3\r\n; note\r\n", "CONFIG", "COMPORT", "COM10"),
+              "[CONFIG]\r\nCOMPORT=COM10\r\n; note\r\n");
+    EXPECT_EQ(profile::WithValue("", "CONFIG", "COMPORT", "COM10"), "[CONFIG]\nCOMPORT=COM10\n");
+    EXPECT_EQ(profile::WithValue("[A]\r\nX=1\r\n", "CONFIG", "COMPORT", "COM10"),
+              "[A]\r\nX=1\r\n[CONFIG]\r\nCOMPORT=COM10\r\n");
+    EXPECT_THROW(profile::WithValue("", "CONFIG", "COMPORT", "COM1\r\nX=1"), std::invalid_argument);
+}
+
+TEST(EncodingOnWindows, Utf16FilesReadAsUtf8AndSaveBack)
+{
+    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("P\0o\0\x42\x01\x05\x01\x7A\x01", 10);
+    const profile::DecodedText decoded = profile::Decode(utf16);
+    EXPECT_EQ(decoded.encoding, profile::Encoding::Utf16Le);
+    EXPECT_EQ(decoded.text, "Poł\xC4\x85\xC5\xBA");
+    EXPECT_EQ(profile::Encode(decoded.encoding, decoded.text), utf16);
+    EXPECT_FALSE(profile::Decode(std::string("a\0b", 3)).problem.empty());
+}
+
+TEST(PortNameOrder, SortsNumbersAsNumbers)
+{
+    std::vector<std::string> names = {"COM10", "COM2", "com3", "COM1", "COM2", "CNCA0", "COM100", "COM9"};
+    SortNaturally(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"CNCA0", "COM1", "COM2", "com3", "COM9", "COM10", "COM100"}));
+    EXPECT_TRUE(NaturallyBefore("COM2", "COM10"));
+    EXPECT_FALSE(NaturallyBefore("COM10", "COM2"));
+    EXPECT_NE(NaturallyBefore("COM01", "COM1"), NaturallyBefore("COM1", "COM01"));
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The settings file through Win32, under Wine: our reads compared with Windows' own profile
+// functions file by file, and the rules of a save (ProfileFile.h) with wide paths.
+
+#include "platform/UniqueHandle.h"
+#include "platform/Win32Text.h"
+#include "profile/ProfileFile.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf16(const std::wstring& text)
+{
+    std::string bytes("\xFF\xFE", 2);
+    for (const wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good());
+}
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fresh folder for one test, named outside the ANSI code page so that every path must go through
+// the wide calls.
+class ProfileWin32 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() / L"vorlin Zażółć" / Widen(test->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        file = folder / L"vorlin-desktop.ini";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // What Windows' own profile function reads, in UTF-8.
+    std::string WindowsReads(const std::string& section, const std::string& key)
+    {
+        std::wstring value(2048, L'\0');
+        const DWORD length =
+            ::GetPrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), L"<default>", value.data(),
+                                       static_cast<DWORD>(value.size()), file.c_str());
+        value.resize(length);
+        return Narrow(value);
+    }
+
+    fs::path folder;
+    fs::path file;
+};
+
+// A file, what we read from it, and what Windows reads when that differs, with the reason.
+struct DifferentialCase {
+    const char* name;
+    std::string bytes;
+    std::string section;
+    std::string key;
+    std::string ours;
+    const char* windows = nullptr;  // nullptr: Windows reads what we read
+    const char* why = "";
+};
+
+std::ostream& operator<<(std::ostream& out, const DifferentialCase& c) { return out << c.name; }
+
+const std::string LongValue(3000, 'x');
+
+const DifferentialCase DifferentialCases[] = {
+    {"AsciiCrlf", "[CONFIG]\r\nCOMPORT=COM3\r\n", "CONFIG", "COMPORT", "COM3"},
+    {"LfOnly", "[CONFIG]\nCOMPORT=COM3\n", "CONFIG", "COMPORT", "COM3"},
+    {"NoFinalLineEnd", "[CONFIG]\r\nCOMPORT=COM3", "CONFIG", "COMPORT", "COM3"},
+    {"OtherCase", "[config]\r\ncomport=COM3\r\n", "CONFIG", "COMPORT", "COM3"},
+    {"SpacesAroundEquals", "[CONFIG]\r\n  COMPORT   =   COM3   \r\n", "CONFIG", "COMPORT", "COM3"},
+    {"SpacesInHeader", "[ CONFIG ]\r\nCOMPORT=COM3\r\n", "CONFIG", "COMPORT", "COM3"},
+    {"Tabs", "[CONFIG]\r\n\tCOMPORT\t=\tCOM3\t\r\n", "CONFIG", "COMPORT", "COM3"},
+    {"DoubleQuoted", "[CONFIG]\r\nCOMPORT=\"COM 3\"\r\n", "CONFIG", "COMPORT", "COM 3"},
+    {"SingleQuoted", "[CONFIG]\r\nCOMPORT='COM 3'\r\n", "CONFIG", "COMPORT", "COM 3"},
+    {"EmptyValue", "[CONFIG]\r\nCOMPORT=\r\n", "CONFIG", "COMPORT", ""},
+    {"MissingKey", "[CONFIG]\r\nOTHER=COM3\r\n", "CONFIG", "COMPORT", "<default>"},
+    {"MissingSection", "[OTHER]\r\nCOMPORT=COM3\r\n", "CONFIG", "COMPORT", "<default>"},
+    {"KeyBeforeAnySection", "COMPORT=COM3\r\n[CONFIG]\r\n", "CONFIG", "COMPORT", "<default>"},
+    {"CommentedKey", "[CONFIG]\r\n;COMPORT=COM3\r\n", "CONFIG", "COMPORT", "<default>"},
+    {"FirstOfTwoKeys", "[CONFIG]\r\nCOMPORT=COM3\r\nCOMPORT=COM4\r\n", "CONFIG", "COMPORT", "COM3"},
+    {"EqualsInValue", "[CONFIG]\r\nCOMPORT=a=b\r\n", "CONFIG", "COMPORT", "a=b"},
+    {"DuplicateSectionFirstHasIt", "[CONFIG]\r\nCOMPORT=COM3\r\n[CONFIG]\r\nCOMPORT=COM4\r\n", "CONFIG",
+     "COMPORT", "COM3"},
+    {"DuplicateSectionOnlySecondHasIt", "[CONFIG]\r\nX=1\r\n[CONFIG]\r\nCOMPORT=COM4\r\n", "CONFIG",
+     "COMPORT", "<default>"},
+    {"Utf8WithBom", "\xEF\xBB\xBF[CONFIG]\r\nCOMPORT=Połącz\r\n", "CONFIG", "COMPORT", "Połącz"},
+    {"Utf8WithoutBom", "[CONFIG]\r\nCOMPORT=Połącz\r\n", "CONFIG", "COMPORT", "Połącz", "PoÅ‚Ä…cz",
+     "Windows reads 8-bit text in the ANSI code page; we read it as UTF-8, the text we save"},
+    {"Utf16WithBom", Utf16(L"[CONFIG]\r\nCOMPORT=Połącz\r\n"), "CONFIG", "COMPORT", "Połącz"},
+    {"Utf16LfOnly", Utf16(L"[CONFIG]\nCOMPORT=COM3\n"), "CONFIG", "COMPORT", "COM3"},
+    {"AnsiLetters", "[CONFIG]\r\nCOMPORT=Caf\xE9\r\n", "CONFIG", "COMPORT", "Caf\xE9", "Café",
+     "8-bit bytes that are not UTF-8 are kept as they are; Windows converts them from the ANSI code page"},
+    {"DosCtrlZ", "[CONFIG]\r\nCOMPORT=COM3\r\n\x1A", "CONFIG", "COMPORT", "COM3"},
+    {"LongValue", "[CONFIG]\r\nCOMPORT=" + LongValue + "\r\n", "CONFIG", "COMPORT",
+     LongValue.substr(0, 2047)},
+    {"LoneCr", "[CONFIG]\rCOMPORT=COM3\r", "CONFIG", "COMPORT", "COM3"},
+    {"KeyWithoutEquals", "[CONFIG]\r\nCOMPORT\r\n", "CONFIG", "COMPORT", "<default>"},
+    {"TrailingComment", "[CONFIG]\r\nCOMPORT=COM3 ; the reader\r\n", "CONFIG", "COMPORT",
+     "COM3 ; the reader"},
+    {"HeaderWithoutBracket", "[CONFIG\r\nCOMPORT=COM3\r\n", "CONFIG", "COMPORT", "COM3", "<default>",
+     "a header whose ']' a hand edit lost still opens its section for us; Wine skips the line"},
+    {"TextAfterBracket", "[CONFIG] ; note\r\nCOMPORT=COM3\r\n", "CONFIG", "COMPORT", "COM3"},
+    {"NameEndsAtFirstBracket", "[CON]FIG]\r\nCOMPORT=COM3\r\n", "CON", "COMPORT", "COM3", "<default>",
+     "our section name ends at the first ']', Wine's at the last"},
+    {"SpaceInsideKey", "[CONFIG]\r\nCOM PORT=COM3\r\n", "CONFIG", "COM PORT", "COM3"},
+    {"Utf16BigEndian", "\xFE\xFF" + std::string("\0[\0C\0]\0\r\0\n\0K\0=\0V", 16), "C", "K", "<default>", "V",
+     "big-endian UTF-16 is not read by our layer: it reads as NUL bytes, unreadable, and a save refuses it "
+     "rather than spoil it"},
+};
+
+class ProfileDifferential : public ProfileWin32, public ::testing::WithParamInterface<DifferentialCase> { };
+
+TEST_P(ProfileDifferential, ReadsWhatWindowsReadsOrNamesTheDifference)
+{
+    const DifferentialCase& c = GetParam();
+    WriteBytes(file, c.bytes);
+    const std::string ours = profile::ReadString(file, c.section, c.key, "<default>");
+    EXPECT_EQ(ours, c.ours);
+    if (c.windows == nullptr)
+        EXPECT_EQ(WindowsReads(c.section, c.key), ours);
+    else
+        EXPECT_EQ(WindowsReads(c.section, c.key), c.windows) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileDifferential, ::testing::ValuesIn(DifferentialCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileWin32, ASaveIsWhatWindowsReadsBack)
+{
+    EXPECT_EQ(profile::ReadString(file, "CONFIG", "COMPORT", "COM4"), "COM4");  // missing file
+    profile::WriteString(file, "CONFIG", "COMPORT", "COM10");
+    EXPECT_EQ(ReadBytes(file), "[CONFIG]\nCOMPORT=COM10\n");
+    EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "COM10");
+
+    WriteBytes(file, "; kept\r\n[CONFIG]\r\nCOMPORT=COM3\r\nOTHER=1\r\n");
+    profile::WriteString(file, "CONFIG", "COMPORT", "COM12");
+    EXPECT_EQ(ReadBytes(file), "; kept\r\n[CONFIG]\r\nCOMPORT=COM12\r\nOTHER=1\r\n");
+    EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "COM12");
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(ProfileWin32, AUtf16FileStaysUtf16)
+{
+    WriteBytes(file, Utf16(L"[CONFIG]\r\nCOMPORT=COM3\r\n"));
+    profile::WriteString(file, "CONFIG", "COMPORT", "Połącz");
+    EXPECT_EQ(ReadBytes(file), Utf16(L"[CONFIG]\r\nCOMPORT=Połącz\r\n"));
+    EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "Połącz");
+    EXPECT_EQ(profile::ReadString(file, "CONFIG", "COMPORT", ""), "Połącz");
+}
+
+// A save that cannot be done says why, names the file in UTF-8, and leaves what was there.
+TEST_F(ProfileWin32, RefusedSavesSayWhyAndLeaveTheFile)
+{
+    const std::string expectedMessage = "Unable to write to " + Narrow(file.wstring());
+    const auto refusal = [&](const char* value) -> std::string {
+        try {
+            profile::WriteString(file, "CONFIG", "COMPORT", value);
+        } catch (const profile::WriteError& error) {
+            EXPECT_EQ(error.what(), expectedMessage);
+            return error.Detail();
+        }
+        return "saved";
+    };
+
+    WriteBytes(file, "[CONFIG]\r\nCOMPORT=COM3\r\n");
+    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(refusal("COM4"), "The file is read-only.");
+    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(refusal("COM4\r\nX=1"), "The text to save contains a line break or a NUL byte.");
+    EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=COM3\r\n");
+
+    WriteBytes(file, std::string(profile::MaxFileSize + 1, ';'));
+    EXPECT_EQ(refusal("COM4"), "The file is larger than 1 MiB, the most a settings file may hold.");
+    EXPECT_EQ(profile::ReadString(file, "CONFIG", "COMPORT", "COM1"), "COM1");
+    WriteBytes(file, std::string(profile::MaxFileSize - 10, ';'));
+    EXPECT_EQ(refusal("COM4"), "The file would grow larger than 1 MiB, the most a settings file may hold.");
+
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_EQ(refusal("COM4"), "It is a folder, not a file.");
+    const Result<std::string, std::string> read = profile::ReadValue(file, "CONFIG", "COMPORT", "COM1");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.Error(), "It is a folder, not a file.");
+}
+
+TEST_F(ProfileWin32, AMissingFolderFailsWithTheSystemsWords)
+{
+    file = folder / L"missing" / L"vorlin-desktop.ini";
+    try {
+        profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
+        FAIL() << "saved into a missing folder";
+    } catch (const profile::WriteError& error) {
+        EXPECT_EQ(error.Detail(), SystemErrorText(ERROR_PATH_NOT_FOUND));
+        EXPECT_FALSE(error.Detail().empty());
+    }
+    EXPECT_FALSE(fs::exists(folder / L"missing"));
+}
+
+TEST_F(ProfileWin32, ASaveRemovesItsOwnStaleTemporaryFiles)
+{
+    const auto makeTemp = [&](const std::wstring& name, bool stale) {
+        const fs::path path = folder / name;
+        WriteBytes(path, "x");
+        if (stale) {
+            UniqueHandle handle(
+                ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            FILETIME now{};
+            ::GetSystemTimeAsFileTime(&now);
+            ULARGE_INTEGER time{{now.dwLowDateTime, now.dwHighDateTime}};
+            time.QuadPart -= 2ull * 60 * 10'000'000;  // two minutes ago
+            const FILETIME old{time.LowPart, time.HighPart};
+            EXPECT_TRUE(::SetFileTime(handle.Get(), nullptr, nullptr, &old));
+        }
+        return path;
+    };
+    const fs::path stale = makeTemp(L".vorlin-desktop.ini.AbCd1234.tmp", true);
+    const fs::path fresh = makeTemp(L".vorlin-desktop.ini.Zz99yy88.tmp", false);
+    const fs::path otherFile = makeTemp(L".other.ini.AbCd1234.tmp", true);
+    const fs::path notOurs = makeTemp(L".vorlin-desktop.ini.AbCd12345.tmp", true);
+
+    profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(otherFile));
+    EXPECT_TRUE(fs::exists(notOurs));
+}
+
+TEST(ExecutablePathWin32, FindsAFolderNamedOutsideTheAnsiCodePage)
+{
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    const fs::path folder = fs::temp_directory_path() / L"Zażółć gęślą jaźń";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path program = folder / L"vorlin-desktop.exe";
+    fs::copy_file(fs::path(self).parent_path() / PRINT_EXECUTABLE_PATH, program);
+    const fs::path answer = folder / L"answer.txt";
+
+    std::wstring commandLine = L"\"" + program.wstring() + L"\" \"" + answer.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &process));
+    const UniqueHandle processHandle(process.hProcess);
+    const UniqueHandle threadHandle(process.hThread);
+    ASSERT_EQ(::WaitForSingleObject(process.hProcess, 30'000), WAIT_OBJECT_0);
+    DWORD status = 1;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    EXPECT_EQ(status, 0u);
+
+    const std::string expected =
+        Narrow(program.wstring()) + "\n" + Narrow((folder / L"vorlin-desktop.ini").wstring());
+    EXPECT_EQ(ReadBytes(answer), expected);
+    fs::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Serial ports through Win32, under Wine: COM5 leads to a pseudo-terminal that pty-host plays the
+// reader on (see PtyLine.h). What Wine cannot show is not asserted here: a second open of a port
+// with share mode 0 succeeds under Wine, and a pseudo-terminal has no DTR or RTS line.
+
+#include "PtyLine.h"
+#include "link/CardReader.h"
+#include "platform/Win32Text.h"
+#include "serial/PortNameOrder.h"
+#include "serial/SerialPort.h"
+#include "serial/SerialPortList.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* MappedPort = "COM5";
+
+// Waits until `done` holds, for at most two seconds; whether it came to hold.
+template <typename Condition>
+bool Eventually(Condition done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class SerialPortWin32 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        line = std::make_unique<PtyLine>();
+        line->Open();
+    }
+
+    std::unique_ptr<PtyLine> line;
+};
+
+struct LineCase {
+    const char* name;
+    LineSettings settings;
+    const char* onTheLine;  // what the pseudo-terminal's device side then has
+};
+
+std::ostream& operator<<(std::ostream& out, const LineCase& c) { return out << c.name; }
+
+// A pseudo-terminal always carries 8 bits without parity (Linux sets them whatever is asked), so
+// data bits and parity cannot be seen on it; the speed, stop bits and flow control can.
+const LineCase LineCases[] = {
+    {"Reader",
+     {2400, 8, Parity::None, StopBits::One, false, false},
+     "SPEED 2400 BITS 8 PARITY N STOP 1 CRTSCTS 0 IXON 0 IXOFF 0 ICANON 0 ECHO 0"},
+    {"TwoStopBits",
+     {9600, 8, Parity::None, StopBits::Two, false, false},
+     "SPEED 9600 BITS 8 PARITY N STOP 2 CRTSCTS 0 IXON 0 IXOFF 0 ICANON 0 ECHO 0"},
+    {"FlowControl",
+     {1200, 8, Parity::None, StopBits::One, true, true},
+     "SPEED 1200 BITS 8 PARITY N STOP 1 CRTSCTS 1 IXON 1 IXOFF 1 ICANON 0 ECHO 0"},
+};
+
+class SerialPortLine : public SerialPortWin32, public ::testing::WithParamInterface<LineCase> { };
+
+TEST_P(SerialPortLine, PutsTheSettingsOnTheLineAndReportsThemBack)
+{
+    const LineCase& c = GetParam();
+    Result<SerialPort, PortOpenFailure> port = SerialPort::Open(MappedPort);
+    ASSERT_TRUE(port) << port.Error().systemText;
+    ASSERT_TRUE(port->Configure(c.settings));
+    port->SetModemLines(false, false);
+
+    EXPECT_EQ(line->Settings(), c.onTheLine);
+
+    // DTR and RTS control are not compared: Wine reports them enabled whatever was set.
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    ASSERT_TRUE(::GetCommState(static_cast<HANDLE>(port->NativeHandle()), &dcb));
+    EXPECT_EQ(dcb.BaudRate, c.settings.baudRate);
+    EXPECT_EQ(dcb.ByteSize, c.settings.dataBits);
+    EXPECT_EQ(dcb.Parity,
+              c.settings.parity == Parity::None      ? NOPARITY
+                  : c.settings.parity == Parity::Odd ? ODDPARITY
+                                                     : EVENPARITY);
+    EXPECT_EQ(dcb.StopBits, c.settings.stopBits == StopBits::One ? ONESTOPBIT : TWOSTOPBITS);
+    EXPECT_EQ(dcb.fOutxCtsFlow != 0, c.settings.hardwareFlowControl);
+    EXPECT_EQ(dcb.fOutX != 0, c.settings.softwareFlowControl);
+    EXPECT_EQ(dcb.fInX != 0, c.settings.softwareFlowControl);
+    EXPECT_FALSE(dcb.fOutxDsrFlow);
+    EXPECT_FALSE(dcb.fNull);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SerialPortLine, ::testing::ValuesIn(LineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SerialPortWin32, OpensEveryFormOfTheComName)
+{
+    // The name is kept as it was given: it is what the user sees and saves. COM15 leads to the
+    // same line, and opens only through the device namespace (\\.\COM15).
+    for (const char* name : {"COM5", "com5", "Com5", "\\\\.\\COM5", "COM15", "com15"}) {
+        line->Open();
+        Result<SerialPort, PortOpenFailure> port = SerialPort::Open(name);
+        ASSERT_TRUE(port) << name << ": " << port.Error().systemText;
+        EXPECT_TRUE(port->IsOpen());
+        EXPECT_EQ(port->Path(), name);
+        port->Close();
+        EXPECT_FALSE(port->IsOpen());
+    }
+}
+
+TEST_F(SerialPortWin32, ReadsACodeFromTheReaderEndToEnd)
+{
+    // The reader's line through the program's own open, with bytes that flow control, a NUL
+    // filter or a line discipline would take or change.
+    CardReader reader;
+    reader.SetPortName(MappedPort);
+    const auto origin = CardReader::Clock::now();
+    ASSERT_TRUE(reader.OpenPort(origin));
+    EXPECT_EQ(line->Settings(), LineCases[0].onTheLine);
+    ASSERT_EQ(reader.ReceiveArrivedBytes(origin + QuietGap), Arrival::Nothing);
+
+    // Looks at one moment until the code is whole: the bytes may reach the port in pieces, and
+    // pieces found at the same moment are one burst.
+    const auto lookUntilWhole = [&](CardReader::Clock::time_point at) {
+        return Eventually([&] {
+            reader.ReceiveArrivedBytes(at);
+            return reader.CodeWaiting();
+        });
+    };
+    line->Send({0x11, 0x13, 0x00, 0xFF, 0x0D});
+    EXPECT_TRUE(lookUntilWhole(origin + 50ms));
+    EXPECT_EQ(reader.PollReceiver(origin + 100ms).cardCode, "11 13 00 FF 0D ");
+
+    // The next card, after the line rests.
+    ASSERT_EQ(reader.ReceiveArrivedBytes(origin + 200ms), Arrival::Nothing);
+    line->Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    EXPECT_TRUE(lookUntilWhole(origin + 250ms));
+    EXPECT_EQ(reader.PollReceiver(origin + 300ms).cardCode, "04 A1 3C 7F 22 ");
+}
+
+TEST_F(SerialPortWin32, CountsAndReadsWhatIsQueuedWithoutWaiting)
+{
+    Result<SerialPort, PortOpenFailure> port = SerialPort::Open(MappedPort);
+    ASSERT_TRUE(port);
+    ASSERT_TRUE(port->Configure({2400, 8, Parity::None, StopBits::One, false, false}));
+    EXPECT_EQ(port->QueuedBytes(), std::optional<std::size_t>(0));
+    std::uint8_t buffer[16] = {};
+    EXPECT_EQ(port->Read(buffer).read, 0u);  // returns at once with nothing
+
+    line->Send({1, 2, 3, 4, 5, 6, 7});
+    EXPECT_TRUE(Eventually([&] { return port->QueuedBytes() == std::optional<std::size_t>(7); }));
+    const SerialPort::Received first = port->Read(std::span(buffer).first(4));
+    EXPECT_EQ(first.read, 4u);
+    EXPECT_EQ(first.size, 4u);
+    EXPECT_FALSE(first.lineError);
+    EXPECT_EQ(port->QueuedBytes(), std::optional<std::size_t>(3));
+    EXPECT_EQ(port->Read(buffer).size, 3u);
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 3), (std::vector<std::uint8_t>{5, 6, 7}));
+}
+
+TEST_F(SerialPortWin32, NoticesTheDeviceVanishing)
+{
+    CardReader reader;
+    reader.SetPortName(MappedPort);
+    const auto origin = CardReader::Clock::now();
+    ASSERT_TRUE(reader.OpenPort(origin));
+    EXPECT_EQ(reader.ReceiveArrivedBytes(origin + QuietGap), Arrival::Nothing);
+
+    line->HangUp();
+    EXPECT_TRUE(
+        Eventually([&] { return reader.ReceiveArrivedBytes(origin + 100ms) == Arrival::DeviceGone; }));
+    EXPECT_TRUE(reader.PollReceiver(origin + 200ms).deviceGone);
+}
+
+struct FailureCase {
+    const char* name;
+    std::string portName;
+    PortOpenProblem problem;
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.name; }
+
+// A file of our own, which opens as a file and is no port.
+std::string PlainFile()
+{
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"vorlin-not-a-port.txt";
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ::CloseHandle(file);
+    return Narrow(path);
+}
+
+class PortOpenFailureWin32 : public ::testing::TestWithParam<FailureCase> { };
+
+TEST_P(PortOpenFailureWin32, SaysWhyThePortWillNotOpen)
+{
+    const FailureCase& c = GetParam();
+    Result<SerialPort, PortOpenFailure> port = SerialPort::Open(c.portName);
+    ASSERT_FALSE(port);
+    EXPECT_EQ(port.Error().problem, c.problem) << port.Error().systemText;
+    EXPECT_EQ(port.Error().path, c.portName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, PortOpenFailureWin32,
+    ::testing::Values(FailureCase{"NoName", "", PortOpenProblem::NoName},
+                      FailureCase{"UnmappedPort", "COM9", PortOpenProblem::Missing},
+                      FailureCase{"UnmappedTwoDigitPort", "COM19", PortOpenProblem::Missing},
+                      FailureCase{"NoSuchPath", "C:\\no such folder\\port", PortOpenProblem::Missing},
+                      FailureCase{"NullDevice", "NUL", PortOpenProblem::NotASerialDevice},
+                      FailureCase{"AFile", PlainFile(), PortOpenProblem::NotASerialDevice}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialPortListWin32, ListsThePortsWineMapsInNaturalOrder)
+{
+    const std::optional<std::vector<std::string>> ports = ListSerialPorts();
+    ASSERT_TRUE(ports);
+    EXPECT_NE(std::find(ports->begin(), ports->end(), MappedPort), ports->end());
+    EXPECT_NE(std::find(ports->begin(), ports->end(), "COM15"), ports->end());
+    EXPECT_TRUE(std::is_sorted(ports->begin(), ports->end(), NaturallyBefore));
+}
+
+}  // namespace
