@@ -1,6 +1,5 @@
+#include "profile/ProfileDisk.h"
 #include "profile/ProfileFile.h"
-
-#include "profile/ProfileEncoding.h"
 #include "platform/UniqueFd.h"
 
 #include <fcntl.h>
@@ -16,12 +15,7 @@
 #include <system_error>
 #include <utility>
 
-namespace profile {
-
-WriteError::WriteError(const std::filesystem::path& file, std::string reason)
-    : DetailedError("Unable to write to " + file.string(), std::move(reason))
-{
-}
+namespace profile::disk {
 
 namespace {
 
@@ -51,15 +45,6 @@ std::string NotAFile(mode_t mode)
     return "It is not a regular file.";
 }
 
-enum class LoadStatus { Loaded, Missing, Unusable };
-
-struct LoadedFile {
-    LoadStatus status = LoadStatus::Unusable;
-    std::string content;
-    struct stat info {};
-    std::string problem;  // why an unusable file could not be read
-};
-
 LoadedFile Unusable(std::string problem)
 {
     LoadedFile loaded;
@@ -67,19 +52,22 @@ LoadedFile Unusable(std::string problem)
     return loaded;
 }
 
+}  // namespace
+
 LoadedFile Load(const std::filesystem::path& file)
 {
     LoadedFile loaded;
+    struct stat info {};
     // Looked at before opening because opening a serial device already raises its modem lines.
-    if (::stat(file.c_str(), &loaded.info) != 0) {
+    if (::stat(file.c_str(), &info) != 0) {
         if (errno == ENOENT) {
             loaded.status = LoadStatus::Missing;
             return loaded;
         }
         return Unusable(SystemText(errno));
     }
-    if (!S_ISREG(loaded.info.st_mode)) {
-        return Unusable(NotAFile(loaded.info.st_mode));
+    if (!S_ISREG(info.st_mode)) {
+        return Unusable(NotAFile(info.st_mode));
     }
     // The path may have been swapped for a FIFO or a terminal since: O_NONBLOCK and O_NOCTTY keep
     // that from hanging the program or making the device its controlling terminal.
@@ -91,17 +79,17 @@ LoadedFile Load(const std::filesystem::path& file)
         }
         return Unusable(SystemText(errno));
     }
-    if (::fstat(fd.Get(), &loaded.info) != 0) {
+    if (::fstat(fd.Get(), &info) != 0) {
         return Unusable(SystemText(errno));
     }
-    if (!S_ISREG(loaded.info.st_mode)) {
-        return Unusable(NotAFile(loaded.info.st_mode));
+    if (!S_ISREG(info.st_mode)) {
+        return Unusable(NotAFile(info.st_mode));
     }
-    if (static_cast<std::uintmax_t>(loaded.info.st_size) > MaxFileSize) {
+    if (static_cast<std::uintmax_t>(info.st_size) > MaxFileSize) {
         return Unusable(std::string(TooLarge));
     }
     // The size is only a hint: the file may grow while it is read, and the limit still holds.
-    std::string content(static_cast<std::size_t>(loaded.info.st_size) + 1, '\0');
+    std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
     std::size_t used = 0;
     for (;;) {
         if (used == content.size()) {
@@ -127,29 +115,12 @@ LoadedFile Load(const std::filesystem::path& file)
     }
     content.resize(used);
     loaded.content = std::move(content);
+    loaded.readOnly = (info.st_mode & 0222) == 0;
     loaded.status = LoadStatus::Loaded;
     return loaded;
 }
 
-// The file a save replaces: through any symbolic links, so that the links stay links.
-std::filesystem::path ResolveLinks(const std::filesystem::path& link)
-{
-    constexpr int MaxHops = 40;  // the kernel's own limit, so a loop fails as it would in open()
-    std::filesystem::path file = link;
-    for (int hop = 0; hop < MaxHops; ++hop) {
-        struct stat info {};
-        if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return file;
-        }
-        std::error_code error;
-        std::filesystem::path target = std::filesystem::read_symlink(file, error);
-        if (error) {
-            throw WriteError(link, error.message());
-        }
-        file = target.is_absolute() ? std::move(target) : file.parent_path() / target;
-    }
-    throw WriteError(link, SystemText(ELOOP));
-}
+namespace {
 
 std::filesystem::path FolderOf(const std::filesystem::path& file)
 {
@@ -180,29 +151,6 @@ bool IsTempName(std::string_view name, std::string_view start)
     }
     const std::string_view id = name.substr(start.size(), TempIdLength);
     return std::all_of(id.begin(), id.end(), IsLetterOrDigit);
-}
-
-// A save cut short by a crash or a power cut leaves its temporary file behind. One older than a
-// minute is no save still going on, and only the user's own are the user's to remove. Nothing
-// here may fail the save that is about to happen.
-void RemoveStaleTempFiles(const std::filesystem::path& destination)
-{
-    constexpr std::time_t StaleAfterSeconds = 60;
-    const std::string start = TempStart(destination);
-    const std::time_t now = std::time(nullptr);
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(FolderOf(destination), error), end;
-         !error && entry != end; entry.increment(error)) {
-        const std::filesystem::path& path = entry->path();
-        if (!IsTempName(path.filename().string(), start)) {
-            continue;
-        }
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == ::geteuid() && now - info.st_mtime > StaleAfterSeconds) {
-            ::unlink(path.c_str());
-        }
-    }
 }
 
 std::string RandomSuffix()
@@ -310,81 +258,69 @@ void SyncFolder(const std::filesystem::path& file)
 
 }  // namespace
 
-Result<std::string, std::string> ReadValue(const std::filesystem::path& file, std::string_view section,
-                                           std::string_view key, std::string_view defaultValue)
+// The file a save replaces: through any symbolic links, so that the links stay links.
+std::filesystem::path ResolveLinks(const std::filesystem::path& link)
 {
-    try {
-        const LoadedFile loaded = Load(file);
-        if (loaded.status == LoadStatus::Unusable)
-            return Failure(loaded.problem);
-        DecodedText decoded = Decode(loaded.content);
-        if (!decoded.problem.empty())
-            return Failure(std::move(decoded.problem));
-        return FindValue(decoded.text, section, key).value_or(std::string(defaultValue));
-    } catch (const std::exception& error) {
-        return Failure(std::string(error.what()));
+    constexpr int MaxHops = 40;  // the kernel's own limit, so a loop fails as it would in open()
+    std::filesystem::path file = link;
+    for (int hop = 0; hop < MaxHops; ++hop) {
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return file;
+        }
+        std::error_code error;
+        std::filesystem::path target = std::filesystem::read_symlink(file, error);
+        if (error) {
+            throw WriteError(link, error.message());
+        }
+        file = target.is_absolute() ? std::move(target) : file.parent_path() / target;
+    }
+    throw WriteError(link, SystemText(ELOOP));
+}
+
+// A save cut short by a crash or a power cut leaves its temporary file behind. One older than a
+// minute is no save still going on, and only the user's own are the user's to remove. Nothing
+// here may fail the save that is about to happen.
+void RemoveStaleTempFiles(const std::filesystem::path& destination)
+{
+    constexpr std::time_t StaleAfterSeconds = 60;
+    const std::string start = TempStart(destination);
+    const std::time_t now = std::time(nullptr);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(FolderOf(destination), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::filesystem::path& path = entry->path();
+        if (!IsTempName(path.filename().string(), start)) {
+            continue;
+        }
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid() && now - info.st_mtime > StaleAfterSeconds) {
+            ::unlink(path.c_str());
+        }
     }
 }
 
-std::string ReadString(const std::filesystem::path& file, std::string_view section,
-                       std::string_view key, std::string_view defaultValue)
+void Replace(const std::filesystem::path& file, const std::filesystem::path& target, std::string_view bytes)
 {
-    // A setting that cannot be read is a setting that is not there.
-    Result<std::string, std::string> read = ReadValue(file, section, key, defaultValue);
-    return read ? std::move(*read) : std::string(defaultValue);
-}
-
-void WriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                 std::string_view value)
-{
-    const std::filesystem::path target = ResolveLinks(file);
-    RemoveStaleTempFiles(target);
-    const LoadedFile old = Load(target);
-    const bool exists = old.status == LoadStatus::Loaded;
-    if (old.status == LoadStatus::Unusable) {
-        throw WriteError(file, old.problem);  // replacing what could not be read would lose it
-    }
-    // Checked here because root may write anything, and a file nobody may write is meant to stay.
-    if (exists && (old.info.st_mode & 0222) == 0) {
-        throw WriteError(file, "The file is read-only.");
-    }
-    // A value saved into a file that reads as junk could never be read back.
-    const DecodedText decoded = Decode(old.content);
-    if (!decoded.problem.empty()) {
-        throw WriteError(file, decoded.problem);
-    }
-    std::string updatedText;
-    try {
-        updatedText = WithValue(decoded.text, section, key, value);
-    } catch (const std::invalid_argument&) {
-        // it would spill onto lines of its own
-        throw WriteError(file, "The text to save contains a line break or a NUL byte.");
-    }
-    const std::optional<std::string> updated = Encode(decoded.encoding, updatedText);
-    if (!updated) {
-        throw WriteError(file, "The text to save is not UTF-8 and cannot go into a UTF-16 file.");
-    }
-    if (updated->size() > MaxFileSize) {
-        throw WriteError(file, "The file would grow larger than 1 MiB, the most a settings file "
-                               "may hold.");
-    }
-
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
     std::optional<TempFile> temp = TempFile::CreateBeside(target);
     if (!temp) {
         throw WriteError(file, SystemText(errno));
     }
-    if (!WriteAll(temp->Fd(), *updated)) {
+    if (!WriteAll(temp->Fd(), bytes)) {
         throw WriteError(file, SystemText(errno));
     }
     if (exists) {
         struct stat fresh {};
         if (::fstat(temp->Fd(), &fresh) == 0 &&
-            (fresh.st_uid != old.info.st_uid || fresh.st_gid != old.info.st_gid) &&
-            ::fchown(temp->Fd(), old.info.st_uid, old.info.st_gid) != 0) {
+            (fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid) &&
+            ::fchown(temp->Fd(), old.st_uid, old.st_gid) != 0) {
             // Only root may give a file away; otherwise the file becomes the saver's own.
         }
         // After fchown, which clears set-id bits.
-        if (::fchmod(temp->Fd(), old.info.st_mode & 07777) != 0) {
+        if (::fchmod(temp->Fd(), old.st_mode & 07777) != 0) {
             throw WriteError(file, SystemText(errno));
         }
     }
@@ -396,4 +332,6 @@ void WriteString(const std::filesystem::path& file, std::string_view section, st
     SyncFolder(target);
 }
 
-}  // namespace profile
+std::string Text(const std::filesystem::path& path) { return path.string(); }
+
+}  // namespace profile::disk

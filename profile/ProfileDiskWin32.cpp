@@ -1,8 +1,8 @@
+#include "profile/ProfileDisk.h"
 #include "profile/ProfileFile.h"
 
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Text.h"
-#include "profile/ProfileEncoding.h"
 
 #include <windows.h>
 
@@ -15,12 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace profile {
-
-WriteError::WriteError(const std::filesystem::path& file, std::string reason)
-    : DetailedError("Unable to write to " + Narrow(file.wstring()), std::move(reason))
-{
-}
+namespace profile::disk {
 
 namespace {
 
@@ -40,15 +35,6 @@ std::string NotAFile(DWORD fileType)
     }
 }
 
-enum class LoadStatus { Loaded, Missing, Unusable };
-
-struct LoadedFile {
-    LoadStatus status = LoadStatus::Unusable;
-    std::string content;
-    DWORD attributes = 0;
-    std::string problem;  // why an unusable file could not be read
-};
-
 LoadedFile Unusable(std::string problem)
 {
     LoadedFile loaded;
@@ -62,6 +48,8 @@ LoadedFile Missing()
     loaded.status = LoadStatus::Missing;
     return loaded;
 }
+
+}  // namespace
 
 LoadedFile Load(const std::filesystem::path& file)
 {
@@ -115,37 +103,11 @@ LoadedFile Load(const std::filesystem::path& file)
     LoadedFile loaded;
     loaded.status = LoadStatus::Loaded;
     loaded.content = std::move(content);
-    loaded.attributes = attributes;
+    loaded.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     return loaded;
 }
 
-// The file a save replaces: through a symbolic link, so that the link stays a link and the file it
-// leads to gets the new value.
-std::filesystem::path ResolveLinks(const std::filesystem::path& file)
-{
-    const DWORD attributes = ::GetFileAttributesW(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-        return file;
-    const UniqueHandle handle(::CreateFileW(file.c_str(), 0,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle.Valid()) {
-        // A dangling link: the save makes the file it names, as a save through a path would.
-        return file;
-    }
-    std::wstring target(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(
-            handle.Get(), target.data(), static_cast<DWORD>(target.size()), FILE_NAME_NORMALIZED);
-        if (length == 0)
-            throw WriteError(file, LastErrorText());
-        if (length < target.size()) {
-            target.resize(length);
-            return std::filesystem::path(target);
-        }
-        target.resize(length + 1);
-    }
-}
+namespace {
 
 std::filesystem::path FolderOf(const std::filesystem::path& file)
 {
@@ -212,36 +174,6 @@ bool OwnedBy(const std::filesystem::path& file, const std::vector<BYTE>& user)
         owner != nullptr && ::EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
     ::LocalFree(descriptor);
     return same;
-}
-
-// A save cut short by a crash or a power cut leaves its temporary file behind. One older than a
-// minute is no save still going on, and only the user's own are the user's to remove. Nothing
-// here may fail the save that is about to happen.
-void RemoveStaleTempFiles(const std::filesystem::path& destination)
-{
-    constexpr auto StaleAfter = std::chrono::minutes(1);
-    const std::wstring start = TempStart(destination);
-    const std::vector<BYTE> user = CurrentUser();
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(FolderOf(destination), error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::filesystem::path& path = entry->path();
-        if (!IsTempName(path.filename().wstring(), start))
-            continue;
-        WIN32_FILE_ATTRIBUTE_DATA info{};
-        if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info)
-            || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-            continue;
-        FILETIME now{};
-        ::GetSystemTimeAsFileTime(&now);
-        const auto ticks = [](FILETIME time) {
-            return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-        };
-        const std::uint64_t age = ticks(now) - std::min(ticks(now), ticks(info.ftLastWriteTime));  // 100 ns
-        if (age > std::chrono::duration_cast<std::chrono::nanoseconds>(StaleAfter).count() / 100
-            && OwnedBy(path, user))
-            ::DeleteFileW(path.c_str());
-    }
 }
 
 std::wstring RandomSuffix()
@@ -332,63 +264,72 @@ bool WriteAll(HANDLE handle, std::string_view bytes)
 
 }  // namespace
 
-Result<std::string, std::string> ReadValue(const std::filesystem::path& file, std::string_view section,
-                                           std::string_view key, std::string_view defaultValue)
+// The file a save replaces: through a symbolic link, so that the link stays a link and the file it
+// leads to gets the new value.
+std::filesystem::path ResolveLinks(const std::filesystem::path& file)
 {
-    try {
-        const LoadedFile loaded = Load(file);
-        if (loaded.status == LoadStatus::Unusable)
-            return Failure(loaded.problem);
-        DecodedText decoded = Decode(loaded.content);
-        if (!decoded.problem.empty())
-            return Failure(std::move(decoded.problem));
-        return FindValue(decoded.text, section, key).value_or(std::string(defaultValue));
-    } catch (const std::exception& error) {
-        return Failure(std::string(error.what()));
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return file;
+    const UniqueHandle handle(::CreateFileW(file.c_str(), 0,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.Valid()) {
+        // A dangling link: the save makes the file it names, as a save through a path would.
+        return file;
+    }
+    std::wstring target(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            handle.Get(), target.data(), static_cast<DWORD>(target.size()), FILE_NAME_NORMALIZED);
+        if (length == 0)
+            throw WriteError(file, LastErrorText());
+        if (length < target.size()) {
+            target.resize(length);
+            return std::filesystem::path(target);
+        }
+        target.resize(length + 1);
     }
 }
 
-std::string ReadString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                       std::string_view defaultValue)
+// A save cut short by a crash or a power cut leaves its temporary file behind. One older than a
+// minute is no save still going on, and only the user's own are the user's to remove. Nothing
+// here may fail the save that is about to happen.
+void RemoveStaleTempFiles(const std::filesystem::path& destination)
 {
-    // A setting that cannot be read is a setting that is not there.
-    Result<std::string, std::string> read = ReadValue(file, section, key, defaultValue);
-    return read ? std::move(*read) : std::string(defaultValue);
+    constexpr auto StaleAfter = std::chrono::minutes(1);
+    const std::wstring start = TempStart(destination);
+    const std::vector<BYTE> user = CurrentUser();
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(FolderOf(destination), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::filesystem::path& path = entry->path();
+        if (!IsTempName(path.filename().wstring(), start))
+            continue;
+        WIN32_FILE_ATTRIBUTE_DATA info{};
+        if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info)
+            || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            continue;
+        FILETIME now{};
+        ::GetSystemTimeAsFileTime(&now);
+        const auto ticks = [](FILETIME time) {
+            return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+        };
+        const std::uint64_t age = ticks(now) - std::min(ticks(now), ticks(info.ftLastWriteTime));  // 100 ns
+        if (age > std::chrono::duration_cast<std::chrono::nanoseconds>(StaleAfter).count() / 100
+            && OwnedBy(path, user))
+            ::DeleteFileW(path.c_str());
+    }
 }
 
-void WriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                 std::string_view value)
+void Replace(const std::filesystem::path& file, const std::filesystem::path& target, std::string_view bytes)
 {
-    const std::filesystem::path target = ResolveLinks(file);
-    RemoveStaleTempFiles(target);
-    const LoadedFile old = Load(target);
-    const bool exists = old.status == LoadStatus::Loaded;
-    if (old.status == LoadStatus::Unusable)
-        throw WriteError(file, old.problem);  // replacing what could not be read would lose it
-    // Checked here because an administrator may replace anything, and a read-only file is meant to stay.
-    if (exists && (old.attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        throw WriteError(file, "The file is read-only.");
-    // A value saved into a file that reads as junk could never be read back.
-    const DecodedText decoded = Decode(old.content);
-    if (!decoded.problem.empty())
-        throw WriteError(file, decoded.problem);
-    std::string updatedText;
-    try {
-        updatedText = WithValue(decoded.text, section, key, value);
-    } catch (const std::invalid_argument&) {
-        // it would spill onto lines of its own
-        throw WriteError(file, "The text to save contains a line break or a NUL byte.");
-    }
-    const std::optional<std::string> updated = Encode(decoded.encoding, updatedText);
-    if (!updated)
-        throw WriteError(file, "The text to save is not UTF-8 and cannot go into a UTF-16 file.");
-    if (updated->size() > MaxFileSize)
-        throw WriteError(file, "The file would grow larger than 1 MiB, the most a settings file may hold.");
-
+    const DWORD oldAttributes = ::GetFileAttributesW(target.c_str());
+    const bool exists = oldAttributes != INVALID_FILE_ATTRIBUTES;
     std::optional<TempFile> temp = TempFile::CreateBeside(target);
     if (!temp)
         throw WriteError(file, LastErrorText());
-    if (!WriteAll(temp->Handle(), *updated))
+    if (!WriteAll(temp->Handle(), bytes))
         throw WriteError(file, LastErrorText());
     // Written through to the disk before it takes the old file's place, so that a power cut leaves
     // the old file or the new one, never an empty one.
@@ -398,8 +339,8 @@ void WriteString(const std::filesystem::path& file, std::string_view section, st
     if (exists) {
         constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
             | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        if ((old.attributes & Kept) != 0
-            && !::SetFileAttributesW(temp->Path().c_str(), old.attributes & Kept))
+        if ((oldAttributes & Kept) != 0
+            && !::SetFileAttributesW(temp->Path().c_str(), oldAttributes & Kept))
             throw WriteError(file, LastErrorText());
     }
     if (!::MoveFileExW(temp->Path().c_str(), target.c_str(),
@@ -408,4 +349,6 @@ void WriteString(const std::filesystem::path& file, std::string_view section, st
     temp->Release();
 }
 
-}  // namespace profile
+std::string Text(const std::filesystem::path& path) { return Narrow(path.wstring()); }
+
+}  // namespace profile::disk

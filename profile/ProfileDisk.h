@@ -1,0 +1,40 @@
+#pragma once
+
+// What a profile file needs of the disk, done through the operating system (ProfileDiskPosix.cpp,
+// ProfileDiskWin32.cpp). The rules of reading and saving are the same everywhere and are in
+// ProfileFile.cpp.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace profile::disk {
+
+enum class LoadStatus { Loaded, Missing, Unusable };
+
+struct LoadedFile {
+    LoadStatus status = LoadStatus::Unusable;
+    std::string content;
+    bool readOnly = false;  // nobody may write it: a save must leave it as it is
+    std::string problem;    // why an unusable file could not be read
+};
+
+// The file's bytes, up to MaxFileSize; a file that is not a regular file, or larger, is unusable.
+LoadedFile Load(const std::filesystem::path& file);
+
+// The file a save replaces: through any links, so that the links stay links.
+std::filesystem::path ResolveLinks(const std::filesystem::path& file);
+
+// Removes the temporary files that saves of `target` cut short left behind: older than a minute and
+// the user's own.
+void RemoveStaleTempFiles(const std::filesystem::path& target);
+
+// Puts `bytes` in the place of `target` through a temporary file beside it, so that whatever happens
+// the file is the old one or the new one; the new file keeps what the old one had of owner,
+// permissions or attributes. Throws WriteError naming `file` when it cannot.
+void Replace(const std::filesystem::path& file, const std::filesystem::path& target, std::string_view bytes);
+
+// The path as the user reads it, in UTF-8.
+std::string Text(const std::filesystem::path& path);
+
+}  // namespace profile::disk
