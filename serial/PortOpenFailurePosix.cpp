@@ -9,7 +9,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -77,29 +76,4 @@ PortOpenFailure ExplainPortError(const std::string& path, int error)
         failure.systemText = std::strerror(error);
         return failure;
     }
-}
-
-PortOpenFailure LineNotConfigured(const std::string& path)
-{
-    PortOpenFailure failure;
-    failure.problem = PortOpenProblem::LineNotConfigured;
-    failure.path = path;
-    return failure;
-}
-
-PortOpenFailure NotASerialDevice(const std::string& path)
-{
-    PortOpenFailure failure;
-    failure.problem = PortOpenProblem::NotASerialDevice;
-    failure.path = path;
-    return failure;
-}
-
-PortOpenFailure PortBusy(const std::string& path, std::vector<PortHolder> holders)
-{
-    PortOpenFailure failure;
-    failure.problem = PortOpenProblem::Busy;
-    failure.path = path;
-    failure.holders = std::move(holders);
-    return failure;
 }

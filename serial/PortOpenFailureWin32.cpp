@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <utility>
 
 PortOpenFailure ExplainPortError(const std::string& path, int error)
 {
@@ -21,29 +20,4 @@ PortOpenFailure ExplainPortError(const std::string& path, int error)
     case ERROR_SHARING_VIOLATION: return PortBusy(path, {});
     default: failure.systemText = SystemErrorText(static_cast<std::uint32_t>(error)); return failure;
     }
-}
-
-PortOpenFailure LineNotConfigured(const std::string& path)
-{
-    PortOpenFailure failure;
-    failure.problem = PortOpenProblem::LineNotConfigured;
-    failure.path = path;
-    return failure;
-}
-
-PortOpenFailure NotASerialDevice(const std::string& path)
-{
-    PortOpenFailure failure;
-    failure.problem = PortOpenProblem::NotASerialDevice;
-    failure.path = path;
-    return failure;
-}
-
-PortOpenFailure PortBusy(const std::string& path, std::vector<PortHolder> holders)
-{
-    PortOpenFailure failure;
-    failure.problem = PortOpenProblem::Busy;
-    failure.path = path;
-    failure.holders = std::move(holders);
-    return failure;
 }
