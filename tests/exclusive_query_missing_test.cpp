@@ -5,31 +5,24 @@
 
 #include "link/CardReader.h"
 #include "sim/PseudoTerminal.h"
+#include "support/WrappedIoctl.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/ioctl.h>
-
-extern "C" int __real_ioctl(int fd, unsigned long request, ...);
-
-extern "C" int __wrap_ioctl(int fd, unsigned long request, ...)
-{
-    va_list arguments;
-    va_start(arguments, request);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    if (request == TIOCGEXCL) {
-        errno = EINVAL;
-        return -1;
-    }
-    return __real_ioctl(fd, request, argument);
-}
 
 namespace {
 
 TEST(ExclusiveQueryMissing, ASecondOpenOfAHeldPortIsStillRefused)
 {
+    // As such a kernel answers.
+    SetIoctlHook([](unsigned long request, void*) -> std::optional<int> {
+        if (request != TIOCGEXCL)
+            return std::nullopt;
+        errno = EINVAL;
+        return -1;
+    });
     PseudoTerminal reader;
     CardReader first;
     first.SetPortName(reader.DevicePath());

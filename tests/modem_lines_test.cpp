@@ -4,9 +4,10 @@
 
 #include "link/CardReader.h"
 #include "sim/PseudoTerminal.h"
+#include "support/WrappedIoctl.h"
 
-#include <cstdarg>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <vector>
 
@@ -18,22 +19,16 @@ struct ModemLineRequest {
 };
 std::vector<ModemLineRequest> modemLineRequests;
 
-}  // namespace
-
-extern "C" int __real_ioctl(int fd, unsigned long request, ...);
-
-extern "C" int __wrap_ioctl(int fd, unsigned long request, ...)
+// Notes each request about the modem lines, and lets every request through.
+void WatchModemLineRequests()
 {
-    va_list arguments;
-    va_start(arguments, request);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    if (request == TIOCMBIS || request == TIOCMBIC || request == TIOCMSET)
-        modemLineRequests.push_back({request, *static_cast<const int*>(argument)});
-    return __real_ioctl(fd, request, argument);
+    modemLineRequests.clear();
+    SetIoctlHook([](unsigned long request, void* argument) -> std::optional<int> {
+        if (request == TIOCMBIS || request == TIOCMBIC || request == TIOCMSET)
+            modemLineRequests.push_back({request, *static_cast<const int*>(argument)});
+        return std::nullopt;
+    });
 }
-
-namespace {
 
 constexpr int DtrAndRts = TIOCM_DTR | TIOCM_RTS;
 
@@ -42,7 +37,7 @@ TEST(ModemLines, ConnectingLowersDtrAndRtsAndNeverRaisesThem)
     PseudoTerminal reader;
     CardReader cardReader;
     cardReader.SetPortName(reader.DevicePath());
-    modemLineRequests.clear();
+    WatchModemLineRequests();
 
     ASSERT_TRUE(cardReader.OpenPort());
     cardReader.ClosePort();
