@@ -14,12 +14,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <pthread.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
@@ -186,6 +189,45 @@ TEST(StopSignal, TheWatcherBeginsTheStopOnce)
     }
     for (int i = 0; i < 3; ++i)
         ::sigaction(stopSignals[i], &before[i], nullptr);
+}
+
+// A stream of stop signals, as fast as another process can send them, must not keep the watcher
+// from beginning the stop: each signal refills the pipe the watcher reads.
+TEST(StopSignal, AStreamOfSignalsDoesNotHoldUpTheStop)
+{
+    using namespace std::chrono_literals;
+    struct sigaction before{};
+    ::sigaction(SIGTERM, nullptr, &before);
+    ::signal(SIGTERM, SIG_DFL);
+    int argc = 1;
+    char name[] = "stop_signal_test";
+    char* argv[] = {name, nullptr};
+    {
+        QCoreApplication application(argc, argv);
+        int stops = 0;
+        StopSignalWatcher watcher([&stops] { ++stops; });
+        std::atomic<bool> done = false;
+        // The sender keeps the signal out of its own thread, so that each one lands in this one,
+        // and gives up by itself, so that a watcher that never returns is reported, not waited on.
+        std::thread sender([&done] {
+            sigset_t stop;
+            ::sigemptyset(&stop);
+            ::sigaddset(&stop, SIGTERM);
+            ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+            const auto giveUp = std::chrono::steady_clock::now() + 10s;
+            while (!done && std::chrono::steady_clock::now() < giveUp)
+                ::kill(::getpid(), SIGTERM);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        while (stops == 0 && std::chrono::steady_clock::now() - start < 12s)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        const auto took = std::chrono::steady_clock::now() - start;
+        done = true;
+        sender.join();
+        EXPECT_EQ(stops, 1);
+        EXPECT_LT(took, 5s) << "the stop waited for the signals to end";
+    }
+    ::sigaction(SIGTERM, &before, nullptr);
 }
 
 }  // namespace

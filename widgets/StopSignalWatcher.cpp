@@ -57,21 +57,30 @@ StopSignalWatcher::StopSignalWatcher(std::function<void()> onStop, QObject* pare
 StopSignalWatcher::~StopSignalWatcher()
 {
     // Ignored before the pipe closes, so that no handler writes to a closed descriptor's number.
+    IgnoreStopSignals();
+    stopPipe = -1;
+}
+
+void StopSignalWatcher::IgnoreStopSignals() noexcept
+{
     for (const int signal : StopSignals) {
         struct sigaction current{};
         if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == OnStopSignal)
             ::signal(signal, SIG_IGN);
     }
-    stopPipe = -1;
 }
 
 void StopSignalWatcher::Drain()
 {
-    unsigned char numbers[16];
-    while (::read(readEnd_.Get(), numbers, sizeof numbers) > 0) {
-    }
+    // One read, not until the pipe is empty: under a stream of signals each one refills the pipe,
+    // and the stop must begin all the same. What is left wakes the loop again, and is only noted.
+    unsigned char numbers[64];
+    [[maybe_unused]] const ssize_t got = ::read(readEnd_.Get(), numbers, sizeof numbers);
     if (stopping_)
         return;
     stopping_ = true;
+    // The stop cannot be taken back; further stop signals would only interrupt the program's last
+    // steps (closing the port among them), so from now on the system drops them.
+    IgnoreStopSignals();
     onStop_();
 }

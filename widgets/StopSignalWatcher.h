@@ -12,8 +12,8 @@
 
 class StopSignalWatcher : public QObject {
 public:
-    // One watcher at a time, calling `onStop` once, for the first stop signal; later ones are only
-    // drained from the pipe, so the stop that has begun goes on undisturbed. A signal that was
+    // One watcher at a time, calling `onStop` once, for the first stop signal; from then on the stop
+    // signals are ignored, so the stop that has begun goes on undisturbed. A signal that was
     // ignored when the program started (nohup, a background job) stays ignored.
     explicit StopSignalWatcher(std::function<void()> onStop, QObject* parent = nullptr);
     // Leaves the signals ignored, not at their defaults: the watcher goes as the program ends, and
@@ -26,6 +26,7 @@ public:
 
 private:
     void Drain();
+    static void IgnoreStopSignals() noexcept;
 
     UniqueFd readEnd_;
     UniqueFd writeEnd_;
