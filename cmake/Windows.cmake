@@ -14,6 +14,7 @@ add_subdirectory(profile)
 add_subdirectory(serial)
 add_subdirectory(link)
 add_subdirectory(desk)
+add_subdirectory(win32)
 
 if(VORLIN_BUILD_TESTS)
     enable_testing()
