@@ -72,6 +72,10 @@ public:
     // file. Throws profile::WriteError when it cannot be remembered; the name stays in use.
     void ChoosePort(std::string portName);
 
+    // Where the port cannot be watched for readability, the window asks this while the view says
+    // to watch, and calls PortReadable() when it holds.
+    bool PortHasSomethingToRead() { return reader_.IsOpen() && reader_.BytesWaiting(); }
+
     // The watched port has something to read.
     void PortReadable(Clock::time_point now);
 

@@ -60,6 +60,10 @@ public:
     // One reception tick: a look, then the card code, as text, once one has come whole.
     PollResult PollReceiver(Clock::time_point now = Clock::now());
 
+    // Whether a look would find something: bytes waiting on the open port, or the device gone. For
+    // a window whose system cannot watch the port for readability (Windows), which asks instead.
+    bool BytesWaiting();
+
     // A whole code has come and waits for the tick.
     bool CodeWaiting() const noexcept { return IsOpen() && reception_.CodeWaiting(); }
 

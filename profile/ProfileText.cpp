@@ -206,10 +206,20 @@ std::string_view CutValue(std::string_view value, std::size_t limit)
     return value.substr(0, limit);
 }
 
+// A file with no line yet takes the system's own line ends: Windows' editors before Windows 10
+// show a file of bare LFs as one line.
+#ifdef _WIN32
+constexpr std::string_view NewFileLineEnding = "\r\n";
+#else
+constexpr std::string_view NewFileLineEnding = "\n";
+#endif
+
 std::string_view LineEnding(std::string_view content)
 {
     const std::size_t breakAt = content.find_first_of("\r\n");
-    if (breakAt == std::string_view::npos || content[breakAt] == '\n') {
+    if (breakAt == std::string_view::npos)
+        return NewFileLineEnding;
+    if (content[breakAt] == '\n') {
         return "\n";
     }
     if (breakAt + 1 < content.size() && content[breakAt + 1] == '\n') {

@@ -119,7 +119,9 @@ TEST(WithValueOnWindows, ChangesOnlyTheValueAndKeepsTheLineEnds)
 {
     EXPECT_EQ(profile::WithValue("[CONFIG]\r\nCOMPORT=COM3\r\n; note\r\n", "CONFIG", "COMPORT", "COM10"),
               "[CONFIG]\r\nCOMPORT=COM10\r\n; note\r\n");
-    EXPECT_EQ(profile::WithValue("", "CONFIG", "COMPORT", "COM10"), "[CONFIG]\nCOMPORT=COM10\n");
+    // A new file takes Windows' own line ends.
+    EXPECT_EQ(profile::WithValue("", "CONFIG", "COMPORT", "COM10"), "[CONFIG]\r\nCOMPORT=COM10\r\n");
+    EXPECT_EQ(profile::WithValue("[A]\nX=1\n", "CONFIG", "COMPORT", "COM10"), "[A]\nX=1\n[CONFIG]\nCOMPORT=COM10\n");
     EXPECT_EQ(profile::WithValue("[A]\r\nX=1\r\n", "CONFIG", "COMPORT", "COM10"),
               "[A]\r\nX=1\r\n[CONFIG]\r\nCOMPORT=COM10\r\n");
     EXPECT_THROW(profile::WithValue("", "CONFIG", "COMPORT", "COM1\r\nX=1"), std::invalid_argument);

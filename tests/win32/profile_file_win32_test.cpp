@@ -152,7 +152,7 @@ TEST_F(ProfileWin32, ASaveIsWhatWindowsReadsBack)
 {
     EXPECT_EQ(profile::ReadString(file, "CONFIG", "COMPORT", "COM4"), "COM4");  // missing file
     profile::WriteString(file, "CONFIG", "COMPORT", "COM10");
-    EXPECT_EQ(ReadBytes(file), "[CONFIG]\nCOMPORT=COM10\n");
+    EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=COM10\r\n");
     EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "COM10");
 
     WriteBytes(file, "; kept\r\n[CONFIG]\r\nCOMPORT=COM3\r\nOTHER=1\r\n");

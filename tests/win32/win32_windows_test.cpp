@@ -1,0 +1,618 @@
+// The Windows program's windows, made and driven in this process under Wine (no display: windows
+// exist and take messages but are never drawn). Commands are sent as the button and the menu send
+// them; what the windows show is read back from their controls. COM5 leads to a pseudo-terminal
+// that pty-host plays the reader on (see PtyLine.h).
+
+#include "PtyLine.h"
+#include "link/CardReader.h"
+#include "platform/Win32Text.h"
+#include "win32/ErrorBox.h"
+#include "win32/MainWindow.h"
+#include "win32/WindowIds.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs the messages of this thread (its windows' timers among them) until `done` holds or the
+// deadline passes; whether it came to hold.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = 3s)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        MSG message{};
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+void PumpFor(std::chrono::milliseconds time)
+{
+    PumpUntil([] { return false; }, time);
+}
+
+std::string Text(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return Narrow(text);
+}
+
+std::string Panel(HWND mainWindow, int panel)
+{
+    const HWND bar = ::GetDlgItem(mainWindow, StatusBarId);
+    wchar_t text[512]{};
+    ::SendMessageW(bar, SB_GETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text));
+    return Narrow(text);
+}
+
+HMENU FileMenu(HWND mainWindow) { return ::GetSubMenu(::GetMenu(mainWindow), 0); }
+
+std::string MenuCaption(HWND mainWindow, UINT command)
+{
+    wchar_t text[128]{};
+    ::GetMenuStringW(FileMenu(mainWindow), command, text, 128, MF_BYCOMMAND);
+    return Narrow(text);
+}
+
+bool MenuItemEnabled(HWND mainWindow, UINT command)
+{
+    return (::GetMenuState(FileMenu(mainWindow), command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+
+// A click on the button or a menu item, as the system sends it.
+void Command(HWND window, int id)
+{
+    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
+RECT ClientPlace(HWND control)
+{
+    RECT place{};
+    ::GetWindowRect(control, &place);
+    ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The tooltip text of a status panel, as the window's tooltip control holds it.
+std::string PanelTip(HWND mainWindow, int panel)
+{
+    struct Search {
+        HWND owner;
+        HWND found = nullptr;
+    } search{mainWindow};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(context);
+            wchar_t kind[64]{};
+            ::GetClassNameW(window, kind, 64);
+            if (std::wstring(kind) == TOOLTIPS_CLASSW && ::GetWindow(window, GW_OWNER) == s->owner) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr)
+        return "(no tooltip control)";
+    wchar_t text[1024]{};
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = ::GetDlgItem(mainWindow, StatusBarId);
+    tool.uId = static_cast<UINT_PTR>(panel);
+    tool.lpszText = text;
+    ::SendMessageW(search.found, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+    return Narrow(text);
+}
+
+// What the error box would have shown.
+struct ShownBox {
+    std::wstring text;
+    std::wstring caption;
+    UINT type;
+    HWND owner;
+};
+std::vector<ShownBox> shownBoxes;
+
+int WINAPI RecordBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    shownBoxes.push_back({text, caption, type, owner});
+    return IDOK;
+}
+
+// Runs `action` once the settings dialog is open, from inside its own message loop, as a user
+// would act on it; the action must close the dialog.
+std::function<void(HWND)> dialogAction;
+UINT_PTR dialogTimer = 0;
+
+void NoDialogAction()
+{
+    if (dialogTimer != 0)
+        ::KillTimer(nullptr, dialogTimer);
+    dialogTimer = 0;
+    dialogAction = nullptr;
+}
+
+void WhenTheDialogIsOpen(std::function<void(HWND)> action)
+{
+    NoDialogAction();
+    dialogAction = std::move(action);
+    dialogTimer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR timer, DWORD) {
+        const HWND dialog = ::FindWindowW(SettingsDialogClass, nullptr);
+        if (dialog == nullptr || !::IsWindowVisible(dialog))
+            return;
+        ::KillTimer(nullptr, timer);
+        dialogTimer = 0;
+        const auto action = std::move(dialogAction);
+        dialogAction = nullptr;
+        action(dialog);
+    });
+}
+
+std::vector<std::string> ListEntries(HWND combo)
+{
+    std::vector<std::string> entries;
+    const auto count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t entry[256]{};
+        ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
+        entries.push_back(Narrow(entry));
+    }
+    return entries;
+}
+
+class Win32Windows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() / L"vorlin Zażółć okna" / Widen(test->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        settingsFile = folder / L"vorlin-desktop.ini";
+        shownBoxes.clear();
+        replacedBox = ReplaceMessageBox(RecordBox);
+    }
+
+    void TearDown() override
+    {
+        NoDialogAction();
+        window.reset();
+        ReplaceMessageBox(replacedBox);
+        // A window closed by a test leaves no quit request for the next one.
+        MSG message{};
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        std::error_code ignored;
+        ::SetFileAttributesW(settingsFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(folder, ignored);
+    }
+
+    void RememberPort(const std::string& port)
+    {
+        std::ofstream(settingsFile, std::ios::binary) << "[CONFIG]\r\nCOMPORT=" << port << "\r\n";
+    }
+
+    HWND Open()
+    {
+        window = std::make_unique<MainWindow>(settingsFile, CardReader::SystemPorts(), [this] { closed = true; });
+        window->Show(SW_SHOWNORMAL);
+        return window->Handle();
+    }
+
+    fs::path folder;
+    fs::path settingsFile;
+    std::unique_ptr<MainWindow> window;
+    bool closed = false;
+    MessageBoxFunction replacedBox = nullptr;
+};
+
+// Each step of the connect toggle and what the window shows after it: the button, its menu item,
+// whether Ustawienia may be used, and the right status panel.
+TEST_F(Win32Windows, FollowsTheStatesOfTheConnectToggle)
+{
+    PtyLine line;
+    line.Open();
+    RememberPort("COM7");  // not mapped under Wine: it does not exist
+    const HWND main = Open();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* button;
+        const char* menu;
+        bool settings;
+        const char* status;
+    };
+    const auto choose = [&](const std::string& port) {
+        return [&, port] {
+            WhenTheDialogIsOpen([port](HWND dialog) {
+                ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), Widen(port).c_str());
+                Command(dialog, IDOK);
+            });
+            Command(main, SettingsCommand);
+        };
+    };
+    const Step steps[] = {
+        {"start", [] {}, "Połącz", "P&ołącz", true, ""},
+        {"a port that does not exist", [&] { Command(main, ConnectCommand); }, "Połącz", "P&ołącz", true,
+         "Nie można otworzyć portu !"},
+        {"COM5 chosen", choose("COM5"), "Połącz", "P&ołącz", true, "Nie można otworzyć portu !"},
+        {"connect", [&] { Command(main, ConnectCommand); }, "Rozłącz", "Rozłącz", false, "Połączono"},
+        {"Ustawienia while connected",
+         [&] {
+             // Were it to open, it is closed again at once, and said to have opened.
+             WhenTheDialogIsOpen([](HWND dialog) {
+                 ADD_FAILURE() << "Ustawienia opened while connected";
+                 Command(dialog, IDCANCEL);
+             });
+             Command(main, SettingsCommand);
+             NoDialogAction();
+         },
+         "Rozłącz", "Rozłącz", false, "Połączono"},
+        {"disconnect", [&] { Command(main, ConnectCommand); }, "Połącz", "Połącz", true, "Rozłączono"},
+        {"connect again", [&] { Command(main, ConnectCommand); }, "Rozłącz", "Rozłącz", false, "Połączono"},
+        {"disconnect again", [&] { Command(main, ConnectCommand); }, "Połącz", "Połącz", true, "Rozłączono"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(Text(::GetDlgItem(main, ConnectCommand)), step.button);
+        EXPECT_EQ(MenuCaption(main, ConnectCommand), step.menu);
+        EXPECT_EQ(MenuItemEnabled(main, SettingsCommand), step.settings);
+        EXPECT_EQ(Panel(main, ConnectionPanel), step.status);
+        EXPECT_EQ(Text(::GetDlgItem(main, CardCodeFieldId)), "00 00 00 00 00");
+    }
+    EXPECT_EQ(Panel(main, PortPanel), "COM5");
+}
+
+TEST_F(Win32Windows, StartsOnTheBuiltInPortOrTheRememberedOne)
+{
+    HWND main = Open();
+    EXPECT_EQ(Text(main), "Vorlin Desktop");
+    EXPECT_EQ(Panel(main, PortPanel), "COM4");
+    EXPECT_EQ(Panel(main, ConnectionPanel), "");
+    EXPECT_EQ(Text(::GetDlgItem(main, CardCodeFieldId)), "00 00 00 00 00");
+    EXPECT_FALSE(fs::exists(settingsFile)) << "a start wrote the settings file";
+
+    window.reset();
+    RememberPort("COM15");
+    main = Open();
+    EXPECT_EQ(Panel(main, PortPanel), "COM15");
+    EXPECT_EQ(PanelTip(main, PortPanel), "COM15");
+}
+
+// The layout of the window at 96 dpi, as drawn, and again at 150 %.
+TEST_F(Win32Windows, IsLaidOutAtItsPixelsAndScalesWithTheDpi)
+{
+    const HWND main = Open();
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(main, GWL_STYLE));
+    EXPECT_FALSE(style & WS_THICKFRAME) << "the size is fixed";
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    const HWND bar = ::GetDlgItem(main, StatusBarId);
+    EXPECT_FALSE(::GetWindowLongPtrW(bar, GWL_STYLE) & SBARS_SIZEGRIP);
+    EXPECT_TRUE(::GetWindowLongPtrW(::GetDlgItem(main, CardCodeFieldId), GWL_STYLE) & ES_READONLY);
+
+    struct Place {
+        int id;
+        RECT at96;
+    };
+    const Place places[] = {
+        {CardCodeGroupId, {2, 0, 262, 70}},
+        {CardCodeFieldId, {12, 16, 252, 48}},
+        {ConnectCommand, {2, 72, 262, 97}},
+        {StatusBarId, {0, 97, 264, 116}},
+    };
+    for (const UINT dpi : {96u, 144u}) {
+        SCOPED_TRACE(dpi);
+        if (dpi != 96) {
+            RECT suggested{};
+            ::GetWindowRect(main, &suggested);
+            ::SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        }
+        const auto scaled = [dpi](LONG pixels) { return ::MulDiv(pixels, static_cast<int>(dpi), 96); };
+        RECT client{};
+        ::GetClientRect(main, &client);
+        EXPECT_EQ(client.right, scaled(264));
+        EXPECT_EQ(client.bottom, scaled(116));
+        for (const Place& place : places) {
+            SCOPED_TRACE(place.id);
+            const RECT actual = ClientPlace(::GetDlgItem(main, place.id));
+            EXPECT_EQ(actual.left, scaled(place.at96.left));
+            EXPECT_EQ(actual.top, scaled(place.at96.top));
+            EXPECT_EQ(actual.right, scaled(place.at96.right));
+            EXPECT_EQ(actual.bottom, scaled(place.at96.bottom));
+        }
+        int edges[2]{};
+        ASSERT_EQ(::SendMessageW(bar, SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges)), 2);
+        EXPECT_EQ(edges[0], scaled(50));
+        EXPECT_EQ(edges[1], -1);
+
+        LOGFONTW font{};
+        const auto fontOf = [&font](HWND control) {
+            ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+        };
+        fontOf(::GetDlgItem(main, CardCodeFieldId));
+        EXPECT_STREQ(font.lfFaceName, L"Lucida Console");
+        EXPECT_EQ(font.lfHeight, -scaled(24));
+        EXPECT_EQ(font.lfCharSet, EASTEUROPE_CHARSET);
+        fontOf(::GetDlgItem(main, ConnectCommand));
+        EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
+        EXPECT_EQ(font.lfHeight, -scaled(11));
+    }
+}
+
+TEST_F(Win32Windows, HasTheFileMenu)
+{
+    const HWND main = Open();
+    const HMENU bar = ::GetMenu(main);
+    ASSERT_EQ(::GetMenuItemCount(bar), 1);
+    wchar_t top[32]{};
+    ::GetMenuStringW(bar, 0, top, 32, MF_BYPOSITION);
+    EXPECT_STREQ(top, L"Plik");
+    const HMENU file = FileMenu(main);
+    ASSERT_EQ(::GetMenuItemCount(file), 4);
+    const std::pair<UINT, const char*> items[] = {
+        {ConnectCommand, "P&ołącz"}, {SettingsCommand, "&Ustawienia"}, {QuitCommand, "Koniec"}};
+    for (const auto& [command, caption] : items)
+        EXPECT_EQ(MenuCaption(main, command), caption);
+    EXPECT_EQ(::GetMenuItemID(file, 0), static_cast<UINT>(ConnectCommand));
+    EXPECT_TRUE(::GetMenuState(file, 2, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_EQ(::GetMenuItemID(file, 3), static_cast<UINT>(QuitCommand));
+}
+
+TEST_F(Win32Windows, ShowsACodeThatCameThroughTheMappedPort)
+{
+    PtyLine line;
+    line.Open();
+    RememberPort("COM5");
+    const HWND main = Open();
+    const HWND field = ::GetDlgItem(main, CardCodeFieldId);
+    Command(main, ConnectCommand);
+    ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
+    // The line rests before a code begins: a code is taken only from where one starts.
+    PumpFor(300ms);
+    line.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    EXPECT_TRUE(PumpUntil([&] { return Text(field) == "04 A1 3C 7F 22 "; })) << Text(field);
+    PumpFor(300ms);
+    line.Send({0x06, 0xC1, 0x2D, 0x0E, 0x9F});
+    EXPECT_TRUE(PumpUntil([&] { return Text(field) == "06 C1 2D 0E 9F "; })) << Text(field);
+
+    // Rozłącz keeps the last code.
+    Command(main, ConnectCommand);
+    EXPECT_EQ(Text(field), "06 C1 2D 0E 9F ");
+}
+
+TEST_F(Win32Windows, LetsGoOfAReaderThatVanishesAndDoesNotTakeItBackByItself)
+{
+    PtyLine line;
+    line.Open();
+    RememberPort("COM5");
+    const HWND main = Open();
+    Command(main, ConnectCommand);
+    ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
+    line.HangUp();
+    EXPECT_TRUE(PumpUntil([&] { return Text(::GetDlgItem(main, ConnectCommand)) == "Połącz"; }));
+    EXPECT_TRUE(MenuItemEnabled(main, SettingsCommand));
+    line.Open();
+    PumpFor(1500ms);
+    EXPECT_EQ(Text(::GetDlgItem(main, ConnectCommand)), "Połącz") << "taken back by itself";
+}
+
+TEST_F(Win32Windows, TellsWhyAPortWillNotOpenInThePanelsTooltip)
+{
+    RememberPort("COM7");
+    const HWND main = Open();
+    EXPECT_EQ(PanelTip(main, ConnectionPanel), "");
+    Command(main, ConnectCommand);
+    EXPECT_EQ(Panel(main, ConnectionPanel), "Nie można otworzyć portu !");
+    EXPECT_NE(PanelTip(main, ConnectionPanel).find("COM7"), std::string::npos) << PanelTip(main, ConnectionPanel);
+    EXPECT_TRUE(shownBoxes.empty()) << "a port that won't open is told in the status bar, not a box";
+}
+
+TEST_F(Win32Windows, ALongPortNameNeverHidesTheStatus)
+{
+    const std::string longName = "\\\\.\\" + std::string(60, 'X');
+    RememberPort(longName);
+    const HWND main = Open();
+    Command(main, ConnectCommand);
+    EXPECT_EQ(Panel(main, ConnectionPanel), "Nie można otworzyć portu !");
+    int edges[2]{};
+    ::SendMessageW(::GetDlgItem(main, StatusBarId), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+    EXPECT_EQ(edges[0], 50) << "the port's panel grew";
+    EXPECT_EQ(PanelTip(main, PortPanel), longName);
+}
+
+// The code field is read only, yet what it shows can be selected and copied.
+TEST_F(Win32Windows, TheCodeFieldTakesNoTypingButGivesItsCodeAway)
+{
+    const HWND main = Open();
+    const HWND field = ::GetDlgItem(main, CardCodeFieldId);
+    for (const UINT message : {WM_CHAR, WM_PASTE, WM_CUT, WM_CLEAR}) {
+        if (message == WM_CHAR)
+            ::SendMessageW(field, WM_CHAR, L'x', 0);
+        else
+            ::SendMessageW(field, message, 0, 0);
+        ::SendMessageW(field, WM_KEYDOWN, VK_DELETE, 0);
+        EXPECT_EQ(Text(field), "00 00 00 00 00") << message;
+    }
+    ::SendMessageW(field, EM_SETSEL, 0, -1);
+    ASSERT_TRUE(::OpenClipboard(main));
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    ::SendMessageW(field, WM_COPY, 0, 0);
+    ASSERT_TRUE(::OpenClipboard(main));
+    const HANDLE copied = ::GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_STREQ(static_cast<const wchar_t*>(::GlobalLock(copied)), L"00 00 00 00 00");
+    ::GlobalUnlock(copied);
+    ::CloseClipboard();
+}
+
+TEST_F(Win32Windows, TheConnectButtonTakesNoFocus)
+{
+    RememberPort("COM7");
+    const HWND main = Open();
+    const HWND button = ::GetDlgItem(main, ConnectCommand);
+    ::SetFocus(main);
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(main, CardCodeFieldId));
+    ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_NE(::GetFocus(), button);
+    ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_NE(::GetFocus(), button);
+    EXPECT_EQ(Panel(main, ConnectionPanel), "Nie można otworzyć portu !") << "the click was lost";
+
+    // A press let go outside the button is no click.
+    ::SendMessageW(main, WM_COMMAND, 0, 0);
+    ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(-50, -50));
+    EXPECT_EQ(shownBoxes.size(), 0u);
+}
+
+TEST_F(Win32Windows, TheDialogOffersTheRegisteredPortsAndTheCurrentName)
+{
+    RememberPort("COM7");
+    const HWND main = Open();
+    std::vector<std::vector<std::string>> lists;
+    for (int show = 0; show < 2; ++show) {
+        WhenTheDialogIsOpen([&](HWND dialog) {
+            EXPECT_EQ(Text(dialog), "Konfiguracja");
+            EXPECT_EQ(Text(::GetDlgItem(dialog, DeviceGroupId)), "Urządzenie:");
+            EXPECT_EQ(Text(::GetDlgItem(dialog, PortLabelId)), "Port:");
+            EXPECT_EQ(Text(::GetDlgItem(dialog, IDOK)), "OK");
+            EXPECT_EQ(Text(::GetDlgItem(dialog, IDCANCEL)), "Anuluj");
+            EXPECT_FALSE(::GetWindowLongPtrW(dialog, GWL_STYLE) & WS_SYSMENU) << "title-bar buttons";
+            RECT client{};
+            ::GetClientRect(dialog, &client);
+            EXPECT_EQ(client.right, 129);
+            EXPECT_EQ(client.bottom, 97);
+            EXPECT_FALSE(::IsWindowEnabled(main)) << "the dialog is not modal";
+            const HWND combo = ::GetDlgItem(dialog, PortComboId);
+            EXPECT_EQ(Text(combo), "COM7");
+            lists.push_back(ListEntries(combo));
+            // Changed, then Anuluj: nothing is taken.
+            ::SetWindowTextW(combo, L"COM9");
+            Command(dialog, IDCANCEL);
+        });
+        Command(main, SettingsCommand);
+        EXPECT_TRUE(::IsWindowEnabled(main));
+    }
+    ASSERT_EQ(lists.size(), 2u);
+    // Wine registers the host's first serial port as COM1, and the ports it maps.
+    EXPECT_EQ(lists[0], (std::vector<std::string>{"COM1", "COM5", "COM15"}));
+    EXPECT_EQ(lists[1], lists[0]) << "a second show doubled the list";
+    EXPECT_EQ(Panel(main, PortPanel), "COM7");
+    EXPECT_FALSE(fs::exists(settingsFile) && ReadBytes(settingsFile).find("COM9") != std::string::npos);
+}
+
+TEST_F(Win32Windows, OkTakesAndRemembersTheNameEvenAnEmptyOne)
+{
+    const HWND main = Open();
+    for (const std::string port : {"COM7", ""}) {
+        SCOPED_TRACE(port);
+        WhenTheDialogIsOpen([&](HWND dialog) {
+            ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), Widen(port).c_str());
+            Command(dialog, IDOK);
+        });
+        Command(main, SettingsCommand);
+        EXPECT_EQ(Panel(main, PortPanel), port);
+        EXPECT_NE(ReadBytes(settingsFile).find("COMPORT=" + port + "\r\n"), std::string::npos)
+            << ReadBytes(settingsFile);
+    }
+    Command(main, ConnectCommand);
+    EXPECT_EQ(Panel(main, ConnectionPanel), "Nie można otworzyć portu !");
+}
+
+TEST_F(Win32Windows, AFailedSaveIsShownAndTheDialogStaysOpen)
+{
+    RememberPort("COM3");
+    ASSERT_TRUE(::SetFileAttributesW(settingsFile.c_str(), FILE_ATTRIBUTE_READONLY));
+    const HWND main = Open();
+    bool stayedOpen = false;
+    WhenTheDialogIsOpen([&](HWND dialog) {
+        ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), L"COM7");
+        Command(dialog, IDOK);
+        stayedOpen = ::IsWindowVisible(dialog) && dialogAction == nullptr;
+        Command(dialog, IDCANCEL);
+    });
+    Command(main, SettingsCommand);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    const ShownBox& box = shownBoxes[0];
+    EXPECT_EQ(Narrow(box.caption), "Vorlin Desktop");
+    EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(box.owner, ::FindWindowW(SettingsDialogClass, nullptr));
+    EXPECT_EQ(Narrow(box.text), "Unable to write to " + Narrow(settingsFile.wstring()) + ".\n\nThe file is read-only.");
+    // The name is in use all the same, as the box's message says it could not be remembered.
+    EXPECT_EQ(Panel(main, PortPanel), "COM7");
+    EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\r\nCOMPORT=COM3\r\n");
+}
+
+TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)
+{
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"Unable to write to C:\\x.ini", L"Unable to write to C:\\x.ini."},
+        {L"Done.", L"Done."},
+        {L"Why?", L"Why?."},
+        {L"Koniec!", L"Koniec!"},
+        {L"(1)", L"(1)"},
+        {L"", L""},
+        {L"ą", L"ą."},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(ErrorBoxText(message), shown) << Narrow(message);
+}
+
+TEST_F(Win32Windows, KoniecAndTheEndOfTheSessionEndTheProgramEvenWhileConnected)
+{
+    PtyLine line;
+    line.Open();
+    RememberPort("COM5");
+    for (const char* how : {"Koniec", "end of session"}) {
+        SCOPED_TRACE(how);
+        closed = false;
+        const HWND main = Open();
+        Command(main, ConnectCommand);
+        ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
+        if (std::string(how) == "Koniec") {
+            Command(main, QuitCommand);
+        } else {
+            EXPECT_EQ(::SendMessageW(main, WM_QUERYENDSESSION, 0, 0), TRUE);
+            ::SendMessageW(main, WM_ENDSESSION, TRUE, 0);
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(::IsWindow(main));
+        window.reset();
+    }
+}
+
+}  // namespace

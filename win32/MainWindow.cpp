@@ -1,0 +1,365 @@
+#include "win32/MainWindow.h"
+
+#include "platform/Win32Text.h"
+#include "win32/ErrorBox.h"
+#include "win32/NoFocusButton.h"
+#include "win32/WindowIds.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+constexpr int ClientWidth = 264;
+constexpr int ClientHeight = 116;
+constexpr int PortPanelWidth = 50;
+constexpr COLORREF CodeColour = RGB(255, 0, 0);
+
+enum TimerId : UINT_PTR {
+    // Wakes the desk when it asks to be; not running while nothing is awaited.
+    WakeTimer = 1,
+    // Looks whether the open port has something to read, while the desk watches it.
+    ArrivalTimer = 2,
+};
+
+HMENU MakeMenu(HMENU& fileMenu)
+{
+    fileMenu = ::CreatePopupMenu();
+    ::AppendMenuW(fileMenu, MF_STRING, ConnectCommand, L"P&ołącz");
+    ::AppendMenuW(fileMenu, MF_STRING, SettingsCommand, L"&Ustawienia");
+    ::AppendMenuW(fileMenu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(fileMenu, MF_STRING, QuitCommand, L"Koniec");
+    const HMENU bar = ::CreateMenu();
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(fileMenu), L"Plik");
+    return bar;
+}
+
+std::wstring MenuItemText(HMENU menu, UINT command)
+{
+    wchar_t text[128]{};
+    ::GetMenuStringW(menu, command, text, static_cast<int>(std::size(text)), MF_BYCOMMAND);
+    return text;
+}
+
+std::wstring PanelText(HWND statusBar, int panel)
+{
+    const auto length = LOWORD(::SendMessageW(statusBar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(panel), 0));
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    ::SendMessageW(statusBar, SB_GETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+TTTOOLINFOW PanelTool(HWND statusBar, int panel, const wchar_t* text)
+{
+    TTTOOLINFOW tool{};
+    // The size that every version of the common controls takes.
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = statusBar;
+    tool.uId = static_cast<UINT_PTR>(panel);
+    tool.lpszText = const_cast<wchar_t*>(text);
+    ::SendMessageW(statusBar, SB_GETRECT, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(&tool.rect));
+    return tool;
+}
+
+HINSTANCE ThisProgram() { return ::GetModuleHandleW(nullptr); }
+
+ATOM RegisterMainWindowClass(WNDPROC procedure)
+{
+    WNDCLASSEXW settings{};
+    settings.cbSize = sizeof settings;
+    settings.lpfnWndProc = procedure;
+    settings.hInstance = ThisProgram();
+    // The program's icon is resource 1, the one Explorer shows; none when built without it.
+    settings.hIcon = ::LoadIconW(ThisProgram(), MAKEINTRESOURCEW(1));
+    settings.hIconSm = static_cast<HICON>(::LoadImageW(ThisProgram(), MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                       ::GetSystemMetrics(SM_CXSMICON),
+                                                       ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    settings.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    settings.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    settings.lpszClassName = MainWindowClass;
+    return ::RegisterClassExW(&settings);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, std::function<void()> onClosed)
+    : desk_(std::move(settingsFile), ports), onClosed_(std::move(onClosed))
+{
+    static const ATOM windowClass = RegisterMainWindowClass(Procedure);
+    (void)windowClass;
+    // A fixed size with a single border: the window has nothing to show in more room, so it has
+    // no maximise button either.
+    const HMENU menu = MakeMenu(fileMenu_);
+    window_ = ::CreateWindowExW(0, MainWindowClass, MainWindowTitle,
+                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                                CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, menu,
+                                ThisProgram(), this);
+    if (window_ == nullptr) {
+        ::DestroyMenu(menu);
+        throw std::runtime_error("Unable to create the main window: " + SystemErrorText(::GetLastError()));
+    }
+    CreateControls();
+    ApplyDpi(::GetDpiForWindow(window_));
+    ShowDesk();
+}
+
+MainWindow::~MainWindow()
+{
+    if (window_ != nullptr)
+        ::DestroyWindow(window_);
+}
+
+void MainWindow::Show(int showCommand)
+{
+    CentreOnItsMonitor(window_);
+    ::ShowWindow(window_, showCommand);
+    ::UpdateWindow(window_);
+}
+
+void MainWindow::CreateControls()
+{
+    const auto make = [this](DWORD exStyle, const wchar_t* kind, const wchar_t* text, DWORD style, int id) {
+        return ::CreateWindowExW(exStyle, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window_,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ThisProgram(), nullptr);
+    };
+    const HWND group = make(0, L"BUTTON", L" Kod karty ", BS_GROUPBOX, CardCodeGroupId);
+    // Read only: the field shows what a card sent and nothing typed; it can still be selected and
+    // copied (Ctrl+C, the context menu).
+    codeField_ = make(WS_EX_CLIENTEDGE, L"EDIT", L"", ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP, CardCodeFieldId);
+    connectButton_ = make(0, L"BUTTON", L"", BS_PUSHBUTTON, ConnectCommand);
+    KeepFocusOffButton(connectButton_);
+    // Placed by this window, not by itself at the bottom, and without a size grip: the window's size
+    // is fixed.
+    statusBar_ = make(0, STATUSCLASSNAMEW, L"", CCS_NOPARENTALIGN | CCS_NORESIZE | SBT_TOOLTIPS, StatusBarId);
+
+    layout_.Add(group, 2, 0, 260, 70);
+    layout_.Add(codeField_, 2 + 10, 0 + 16, 240, 32);
+    layout_.Add(connectButton_, 2, 72, 260, 25);
+    layout_.Add(statusBar_, 0, 97, 264, 19);
+    ::SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    // The panels' whole texts and the reasons behind them, for whoever hovers over them.
+    statusTips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                    ThisProgram(), nullptr);
+    for (const int panel : {PortPanel, ConnectionPanel}) {
+        TTTOOLINFOW tool = PanelTool(statusBar_, panel, L"");
+        ::SendMessageW(statusTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void MainWindow::ApplyDpi(UINT dpi)
+{
+    font_ = MakeWindowFont(dpi);
+    codeFont_ = MakeFont(L"Lucida Console", 24, dpi);
+    layout_.Apply(dpi, font_.Get());
+    ::SendMessageW(codeField_, WM_SETFONT, reinterpret_cast<WPARAM>(codeFont_.Get()), TRUE);
+    PlaceStatusPanels(dpi);
+    SizeClientArea(window_, ClientWidth, ClientHeight, dpi);
+}
+
+void MainWindow::PlaceStatusPanels(UINT dpi)
+{
+    // The port's panel keeps its width whatever the name, so a long one never hides the status.
+    const int edges[] = {Scaled(PortPanelWidth, dpi), -1};
+    ::SendMessageW(statusBar_, SB_SETPARTS, std::size(edges), reinterpret_cast<LPARAM>(edges));
+    ::SendMessageW(statusTips_, TTM_SETMAXTIPWIDTH, 0, Scaled(400, dpi));
+    for (const int panel : {PortPanel, ConnectionPanel}) {
+        TTTOOLINFOW tool = PanelTool(statusBar_, panel, nullptr);
+        ::SendMessageW(statusTips_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+PortSettingsDialog& MainWindow::SettingsDialog()
+{
+    if (!settingsDialog_)
+        settingsDialog_ = std::make_unique<PortSettingsDialog>(
+            window_, [this](const std::string& port) { desk_.ChoosePort(port); });
+    return *settingsDialog_;
+}
+
+void MainWindow::ToggleConnection()
+{
+    RunShowingErrors(window_, [this] { desk_.ToggleConnection(Desk::Clock::now()); });
+    ShowDesk();
+}
+
+void MainWindow::OpenSettings()
+{
+    RunShowingErrors(window_, [this] {
+        desk_.OpeningSettings();
+        SettingsDialog().ChoosePort(desk_.PortName());
+    });
+    // The program may have been ended while the dialog was open (the end of the session).
+    if (window_ != nullptr)
+        ShowDesk();
+}
+
+void MainWindow::Wake()
+{
+    RunShowingErrors(window_, [this] { desk_.Wake(Desk::Clock::now()); });
+    ShowDesk();
+}
+
+void MainWindow::CheckForArrivals()
+{
+    bool arrived = false;
+    RunShowingErrors(window_, [this, &arrived] {
+        arrived = desk_.PortHasSomethingToRead();
+        if (arrived)
+            desk_.PortReadable(Desk::Clock::now());
+    });
+    if (arrived)
+        ShowDesk();
+}
+
+void MainWindow::ShowDesk()
+{
+    const DeskView& view = desk_.View();
+    SetWindowTextIfChanged(connectButton_, Widen(view.connectCaption));
+    const std::wstring menuCaption = Widen(view.connectMenuCaption);
+    if (MenuItemText(fileMenu_, ConnectCommand) != menuCaption) {
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_STRING;
+        item.dwTypeData = const_cast<wchar_t*>(menuCaption.c_str());
+        ::SetMenuItemInfoW(fileMenu_, ConnectCommand, FALSE, &item);
+    }
+    ::EnableMenuItem(fileMenu_, SettingsCommand, MF_BYCOMMAND | (view.settingsEnabled ? MF_ENABLED : MF_GRAYED));
+
+    const std::pair<int, std::wstring> panels[] = {{PortPanel, Widen(view.portName)},
+                                                   {ConnectionPanel, Widen(view.status)}};
+    for (const auto& [panel, text] : panels) {
+        if (PanelText(statusBar_, panel) != text)
+            ::SendMessageW(statusBar_, SB_SETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    const std::wstring portTip = Widen(view.portNote.empty() ? view.portName : view.portName + '\n' + view.portNote);
+    const std::wstring statusTip = Widen(view.statusReason);
+    for (const auto& [panel, tip] : {std::pair{PortPanel, &portTip}, std::pair{ConnectionPanel, &statusTip}}) {
+        TTTOOLINFOW tool = PanelTool(statusBar_, panel, tip->c_str());
+        ::SendMessageW(statusTips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    // Only a new code changes the field, so that whoever watches it sees each code once.
+    SetWindowTextIfChanged(codeField_, Widen(view.cardCode));
+    ArmTimers();
+}
+
+void MainWindow::ArmTimers()
+{
+    if (const std::optional<Desk::Clock::time_point> next = desk_.NextWake()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Desk::Clock::now()).count();
+        // A timer that fires early only has the desk ask again.
+        ::SetTimer(window_, WakeTimer, static_cast<UINT>(std::max<long long>(wait, USER_TIMER_MINIMUM)), nullptr);
+    } else {
+        ::KillTimer(window_, WakeTimer);
+    }
+    // Windows has no way to tell a window that a port has something to read: while the desk watches
+    // the port, it is looked at as often as a window timer ticks, about as often as a USB adapter
+    // hands bytes over. An idle, disconnected window has no timer running.
+    const bool check = desk_.Connected() && desk_.View().watchPort;
+    if (check != checkingForArrivals_) {
+        if (check)
+            ::SetTimer(window_, ArrivalTimer, USER_TIMER_MINIMUM, nullptr);
+        else
+            ::KillTimer(window_, ArrivalTimer);
+        checkingForArrivals_ = check;
+    }
+}
+
+void MainWindow::End() { ::SendMessageW(window_, WM_CLOSE, 0, 0); }
+
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+    }
+    auto* mainWindow = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (mainWindow == nullptr)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    return mainWindow->Respond(window, message, wParam, lParam);
+}
+
+LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case ConnectCommand:
+            if (HIWORD(wParam) == BN_CLICKED)
+                ToggleConnection();
+            return 0;
+        case SettingsCommand:
+            // A command that comes while the item is disabled (an accelerator, another program)
+            // does what the disabled item does: nothing.
+            if (desk_.View().settingsEnabled)
+                OpenSettings();
+            return 0;
+        case QuitCommand:
+            End();
+            return 0;
+        default:
+            break;
+        }
+        break;
+    case WM_TIMER:
+        if (wParam == WakeTimer) {
+            ::KillTimer(window, WakeTimer);
+            Wake();
+            return 0;
+        }
+        if (wParam == ArrivalTimer) {
+            CheckForArrivals();
+            return 0;
+        }
+        break;
+    case WM_CTLCOLORSTATIC:
+        // A read-only field is drawn as a disabled one unless told otherwise: the code field keeps
+        // the look of an ordinary one, in red.
+        if (reinterpret_cast<HWND>(lParam) == codeField_) {
+            const auto context = reinterpret_cast<HDC>(wParam);
+            ::SetTextColor(context, CodeColour);
+            ::SetBkColor(context, ::GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
+    case WM_SETFOCUS:
+        ::SetFocus(codeField_);
+        return 0;
+    case WM_DPICHANGED: {
+        ApplyDpi(HIWORD(wParam));
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_QUERYENDSESSION:
+        // Nothing waits to be saved: the session may end.
+        return TRUE;
+    case WM_ENDSESSION:
+        // The session ends: as "Koniec", so that the port is let go before the system ends us.
+        if (wParam != FALSE)
+            End();
+        return 0;
+    case WM_DESTROY:
+        ::KillTimer(window, WakeTimer);
+        ::KillTimer(window, ArrivalTimer);
+        checkingForArrivals_ = false;
+        break;
+    case WM_NCDESTROY:
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        window_ = nullptr;
+        if (onClosed_)
+            onClosed_();
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    default:
+        break;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}

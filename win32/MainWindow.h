@@ -1,0 +1,65 @@
+#pragma once
+
+// The main window on Windows: draws what the desk says (the card-code field, the connect button,
+// the menu and the status bar), hands it the user's commands and the port's arrivals, and wakes it
+// when it asks to be. Built in code, laid out in 96 dpi pixels and placed at its monitor's dpi.
+
+#include "desk/Desk.h"
+#include "win32/PortSettingsDialog.h"
+#include "win32/WindowLayout.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class MainWindow {
+public:
+    // `settingsFile` is where the port is remembered; `ports` are where the reader is looked for
+    // and must outlive the window. `onClosed` runs when the window has been closed (the program's
+    // window ends the message loop with it). Made hidden; Show() shows it.
+    MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, std::function<void()> onClosed);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Shows the window in the middle of its monitor.
+    void Show(int showCommand);
+
+    HWND Handle() const noexcept { return window_; }
+    const Desk& desk() const noexcept { return desk_; }
+
+    // "Ustawienia": made the first time it is wanted, as most runs never open it.
+    PortSettingsDialog& SettingsDialog();
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Respond(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    void ApplyDpi(UINT dpi);
+    void PlaceStatusPanels(UINT dpi);
+    void ToggleConnection();
+    void OpenSettings();
+    void Wake();
+    void CheckForArrivals();
+    void ShowDesk();
+    void ArmTimers();
+    void End();
+
+    Desk desk_;
+    const std::function<void()> onClosed_;
+    HWND window_ = nullptr;
+    HMENU fileMenu_ = nullptr;
+    HWND codeField_ = nullptr;
+    HWND connectButton_ = nullptr;
+    HWND statusBar_ = nullptr;
+    HWND statusTips_ = nullptr;
+    WindowLayout layout_;
+    UniqueFont font_;
+    UniqueFont codeFont_;
+    // Set while the port is looked at on a timer, as Windows cannot tell a window that the port has
+    // something to read.
+    bool checkingForArrivals_ = false;
+    std::unique_ptr<PortSettingsDialog> settingsDialog_;
+};
