@@ -181,7 +181,7 @@ class VorlinDesktopExe : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / L"Vorlin Zażółć" / L"desktop end to end";
+        folder = fs::temp_directory_path() / L"vorlin-desktop Zażółć";
         fs::remove_all(folder);
         fs::create_directories(folder);
         program = folder / L"vorlin-desktop.exe";
