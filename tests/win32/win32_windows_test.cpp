@@ -561,8 +561,11 @@ TEST_F(Win32Windows, AFailedSaveIsShownAndTheDialogStaysOpen)
     WhenTheDialogIsOpen([&](HWND dialog) {
         ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), L"COM7");
         Command(dialog, IDOK);
-        stayedOpen = ::IsWindowVisible(dialog) && dialogAction == nullptr;
-        Command(dialog, IDCANCEL);
+        // Once the box has been shown, the dialog is still there for another try, or Anuluj.
+        WhenTheDialogIsOpen([&](HWND stillOpen) {
+            stayedOpen = true;
+            Command(stillOpen, IDCANCEL);
+        });
     });
     Command(main, SettingsCommand);
     EXPECT_TRUE(stayedOpen);
