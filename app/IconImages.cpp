@@ -66,17 +66,17 @@ std::string DibImage(const QImage& drawn)
     const std::uint32_t maskBytes = static_cast<std::uint32_t>(maskRowBytes) * size;
 
     std::string out;
-    Put32(out, 40);        // biSize
-    Put32(out, size);      // biWidth
-    Put32(out, 2 * size);  // biHeight: colour and mask
-    Put16(out, 1);         // biPlanes
-    Put16(out, 32);        // biBitCount
-    Put32(out, 0);         // biCompression: BI_RGB
-    Put32(out, colourBytes + maskBytes);
-    Put32(out, 0);         // biXPelsPerMeter
-    Put32(out, 0);         // biYPelsPerMeter
-    Put32(out, 0);         // biClrUsed
-    Put32(out, 0);         // biClrImportant
+    Put32(out, 40);                       // biSize
+    Put32(out, size);                     // biWidth
+    Put32(out, 2 * size);                 // biHeight: colour and mask
+    Put16(out, 1);                        // biPlanes
+    Put16(out, 32);                       // biBitCount
+    Put32(out, 0);                        // biCompression: BI_RGB
+    Put32(out, colourBytes + maskBytes);  // biSizeImage
+    Put32(out, 0);                        // biXPelsPerMeter
+    Put32(out, 0);                        // biYPelsPerMeter
+    Put32(out, 0);                        // biClrUsed
+    Put32(out, 0);                        // biClrImportant
     for (int y = size - 1; y >= 0; --y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < size; ++x) {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <cstdint>
+#include <cwctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -61,7 +61,8 @@ protected:
             return {};
         HGLOBAL loaded = ::LoadResource(module_, found);
         const auto* bytes = static_cast<const char*>(::LockResource(loaded));
-        return bytes == nullptr ? std::string_view{} : std::string_view(bytes, ::SizeofResource(module_, found));
+        return bytes == nullptr ? std::string_view{}
+                                : std::string_view(bytes, ::SizeofResource(module_, found));
     }
 
     HMODULE module_ = nullptr;
@@ -198,8 +199,8 @@ TEST_F(ProgramVersion, TextsAreInPolishAndNameTheProgram)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fs::path(c.name).string());
-        const auto* text = static_cast<const wchar_t*>(Value(L"\\StringFileInfo\\041504b0\\" + std::wstring(c.name),
-                                                             &length));
+        const auto* text = static_cast<const wchar_t*>(
+            Value(L"\\StringFileInfo\\041504b0\\" + std::wstring(c.name), &length));
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(std::wstring(text), c.value);
     }
@@ -227,7 +228,8 @@ TEST_F(ProgramResources, ManifestAsksForCommonControls6PerMonitorDpiAndNoElevati
     EXPECT_NE(controls.find("publicKeyToken=\"6595b64144ccf1df\""), std::string::npos) << controls;
     EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
     EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos);
-    EXPECT_NE(ElementWith(manifest, "<requestedExecutionLevel").find("level=\"asInvoker\""), std::string::npos);
+    EXPECT_NE(ElementWith(manifest, "<requestedExecutionLevel").find("level=\"asInvoker\""),
+              std::string::npos);
 
     struct System {
         const char* name;
@@ -276,14 +278,16 @@ TEST(ProgramManifest, ActivationContextBringsCommonControls6)
         const wchar_t* value;
     };
     const Setting settings[] = {
-        {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness", L"PerMonitorV2, PerMonitor"},
+        {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
+         L"PerMonitorV2, PerMonitor"},
         {L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true/pm"},
     };
     for (const Setting& setting : settings) {
         SCOPED_TRACE(fs::path(setting.name).string());
         wchar_t value[64] = {};
         SIZE_T length = 0;
-        ASSERT_TRUE(::QueryActCtxSettingsW(0, context, setting.space, setting.name, value, std::size(value), &length))
+        ASSERT_TRUE(
+            ::QueryActCtxSettingsW(0, context, setting.space, setting.name, value, std::size(value), &length))
             << "error " << ::GetLastError();
         EXPECT_EQ(std::wstring(value), setting.value);
     }
