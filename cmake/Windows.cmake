@@ -15,6 +15,7 @@ add_subdirectory(serial)
 add_subdirectory(link)
 add_subdirectory(desk)
 add_subdirectory(win32)
+include(packaging/PackageWindows.cmake)
 
 if(VORLIN_BUILD_TESTS)
     enable_testing()
