@@ -1,6 +1,7 @@
 #include "desk/Settings.h"
 
 #include "platform/ExecutablePath.h"
+#include "platform/PathText.h"
 #include "profile/ProfileFile.h"
 
 #include <utility>
@@ -21,7 +22,7 @@ Result<std::string, std::string> LoadSettings(const std::filesystem::path& file,
 {
     Result<std::string, std::string> read = profile::ReadValue(file, Section, PortKey, defaultPortName);
     if (!read)
-        return Failure("Unable to read " + file.string() + ": " + read.Error());
+        return Failure("Unable to read " + PathText(file) + ": " + read.Error());
     return read;
 }
 

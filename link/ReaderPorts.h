@@ -43,18 +43,24 @@ public:
     virtual std::optional<SerialDeviceIdentity> Identify(const std::string& portName) = 0;
 };
 
-// The system's serial ports. Devices are identified through the sysfs tty class folder, which
-// tests may replace.
+// The system's serial ports. On Linux devices are identified through the sysfs tty class folder,
+// which tests may replace.
 class SystemReaderPorts final : public ReaderPorts {
 public:
+#ifdef _WIN32
+    SystemReaderPorts() = default;
+#else
     explicit SystemReaderPorts(std::filesystem::path ttyClassFolder = "/sys/class/tty")
         : ttyClassFolder_(std::move(ttyClassFolder))
     {
     }
+#endif
 
     Result<std::unique_ptr<ReaderPort>, PortOpenFailure> Open(const std::string& portName) override;
     std::optional<SerialDeviceIdentity> Identify(const std::string& portName) override;
 
+#ifndef _WIN32
 private:
     std::filesystem::path ttyClassFolder_;
+#endif
 };

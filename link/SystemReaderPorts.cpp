@@ -44,5 +44,9 @@ Result<std::unique_ptr<ReaderPort>, PortOpenFailure> SystemReaderPorts::Open(con
 
 std::optional<SerialDeviceIdentity> SystemReaderPorts::Identify(const std::string& portName)
 {
+#ifdef _WIN32
+    return IdentifySerialDevice(portName);
+#else
     return IdentifySerialDevice(portName, ttyClassFolder_);
+#endif
 }

@@ -34,7 +34,4 @@ void RemoveStaleTempFiles(const std::filesystem::path& target);
 // permissions or attributes. Throws WriteError naming `file` when it cannot.
 void Replace(const std::filesystem::path& file, const std::filesystem::path& target, std::string_view bytes);
 
-// The path as the user reads it, in UTF-8.
-std::string Text(const std::filesystem::path& path);
-
 }  // namespace profile::disk

@@ -332,6 +332,4 @@ void Replace(const std::filesystem::path& file, const std::filesystem::path& tar
     SyncFolder(target);
 }
 
-std::string Text(const std::filesystem::path& path) { return path.string(); }
-
 }  // namespace profile::disk

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <random>
 #include <utility>
@@ -112,7 +113,7 @@ namespace {
 std::filesystem::path FolderOf(const std::filesystem::path& file)
 {
     std::filesystem::path folder = file.parent_path();
-    return folder.empty() ? "." : folder;
+    return folder.empty() ? L"." : folder;
 }
 
 // Temporary files are named ".<file name>.<TempIdLength letters or digits>.tmp".
@@ -300,26 +301,30 @@ void RemoveStaleTempFiles(const std::filesystem::path& destination)
     constexpr auto StaleAfter = std::chrono::minutes(1);
     const std::wstring start = TempStart(destination);
     const std::vector<BYTE> user = CurrentUser();
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(FolderOf(destination), error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::filesystem::path& path = entry->path();
-        if (!IsTempName(path.filename().wstring(), start))
+    // FindFirstFileExW rather than std::filesystem's directory iterator, which would bring the C++
+    // library's whole locale and stream machinery into the program.
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern = (FolderOf(destination) / (start + L"*" + std::wstring(TempEnd))).native();
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                             nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    const std::unique_ptr<void, decltype(&::FindClose)> closeSearch(search, ::FindClose);
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](FILETIME time) {
+        return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    do {
+        if (!IsTempName(found.cFileName, start)
+            || (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
             continue;
-        WIN32_FILE_ATTRIBUTE_DATA info{};
-        if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info)
-            || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-            continue;
-        FILETIME now{};
-        ::GetSystemTimeAsFileTime(&now);
-        const auto ticks = [](FILETIME time) {
-            return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-        };
-        const std::uint64_t age = ticks(now) - std::min(ticks(now), ticks(info.ftLastWriteTime));  // 100 ns
+        const std::filesystem::path path = FolderOf(destination) / found.cFileName;
+        const std::uint64_t age = ticks(now) - std::min(ticks(now), ticks(found.ftLastWriteTime));  // 100 ns
         if (age > std::chrono::duration_cast<std::chrono::nanoseconds>(StaleAfter).count() / 100
             && OwnedBy(path, user))
             ::DeleteFileW(path.c_str());
-    }
+    } while (::FindNextFileW(search, &found));
 }
 
 void Replace(const std::filesystem::path& file, const std::filesystem::path& target, std::string_view bytes)
@@ -348,7 +353,5 @@ void Replace(const std::filesystem::path& file, const std::filesystem::path& tar
         throw WriteError(file, LastErrorText());
     temp->Release();
 }
-
-std::string Text(const std::filesystem::path& path) { return Narrow(path.wstring()); }
 
 }  // namespace profile::disk

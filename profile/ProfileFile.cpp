@@ -1,5 +1,6 @@
 #include "profile/ProfileFile.h"
 
+#include "platform/PathText.h"
 #include "profile/ProfileDisk.h"
 #include "profile/ProfileEncoding.h"
 
@@ -10,7 +11,7 @@
 namespace profile {
 
 WriteError::WriteError(const std::filesystem::path& file, std::string reason)
-    : DetailedError("Unable to write to " + disk::Text(file), std::move(reason))
+    : DetailedError("Unable to write to " + PathText(file), std::move(reason))
 {
 }
 

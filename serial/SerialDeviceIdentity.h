@@ -33,6 +33,10 @@ struct SerialDeviceIdentity {
 // lasting name under /dev/serial/by-id) leads to at this moment; nothing when the name leads
 // nowhere or the device has nothing to identify it by. The folder is a parameter so that other
 // trees can be read in its place.
+#ifdef _WIN32
+std::optional<SerialDeviceIdentity> IdentifySerialDevice(const std::string& portName);
+#else
 std::optional<SerialDeviceIdentity>
 IdentifySerialDevice(const std::string& portName,
                      const std::filesystem::path& ttyClassFolder = "/sys/class/tty");
+#endif

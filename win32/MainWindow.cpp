@@ -3,6 +3,7 @@
 #include "platform/Win32Text.h"
 #include "win32/ErrorBox.h"
 #include "win32/NoFocusButton.h"
+#include "win32/ResourceIds.h"
 #include "win32/WindowIds.h"
 
 #include <commctrl.h>
@@ -75,9 +76,9 @@ ATOM RegisterMainWindowClass(WNDPROC procedure)
     settings.cbSize = sizeof settings;
     settings.lpfnWndProc = procedure;
     settings.hInstance = ThisProgram();
-    // The program's icon is resource 1, the one Explorer shows; none when built without it.
-    settings.hIcon = ::LoadIconW(ThisProgram(), MAKEINTRESOURCEW(1));
-    settings.hIconSm = static_cast<HICON>(::LoadImageW(ThisProgram(), MAKEINTRESOURCEW(1), IMAGE_ICON,
+    // The program's own icon; none in a test that is built without the program's resources.
+    settings.hIcon = ::LoadIconW(ThisProgram(), MAKEINTRESOURCEW(ProgramIconId));
+    settings.hIconSm = static_cast<HICON>(::LoadImageW(ThisProgram(), MAKEINTRESOURCEW(ProgramIconId), IMAGE_ICON,
                                                        ::GetSystemMetrics(SM_CXSMICON),
                                                        ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     settings.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);

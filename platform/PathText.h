@@ -1,0 +1,10 @@
+#pragma once
+
+// A path as the user reads it, in UTF-8, for messages: on Windows from its UTF-16 form, never
+// through the ANSI code page (nor the C++ library's locale machinery, which would also more than
+// double the size of the Windows program).
+
+#include <filesystem>
+#include <string>
+
+std::string PathText(const std::filesystem::path& path);

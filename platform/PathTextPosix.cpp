@@ -1,0 +1,4 @@
+#include "platform/PathText.h"
+
+// Linux paths are bytes, shown as they are.
+std::string PathText(const std::filesystem::path& path) { return path.native(); }
