@@ -14,8 +14,7 @@ set(CPACK_PACKAGE_FILE_NAME "vorlin-desktop-${PROJECT_VERSION}-windows-${CMAKE_S
 # A ZIP opens in Explorer without further programs.
 set(CPACK_GENERATOR ZIP)
 set(CPACK_SOURCE_GENERATOR "")
-# The build keeps debugging information (RelWithDebInfo); what a user downloads does not need it,
-# and it is most of the file.
+# The linker keeps the symbols' names; what a user downloads does not need them.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)

@@ -14,7 +14,9 @@ shift || true
 
 echo "== Windows build (MinGW-w64), tests under Wine"
 started=$SECONDS
-cmake -S . -B "$build_dir" --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Optimised for size, as scripts/build-windows.sh builds the program that is shipped: the tests and
+# the ZIP test what a desk runs.
+cmake -S . -B "$build_dir" --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" > /dev/null
 # Listing each executable's tests starts Wine; the first start makes the Wine prefix (about 20 s).
 cmake --build "$build_dir" -j "$(nproc)"
