@@ -6,8 +6,9 @@
 // Starts PROGRAM and waits until a visible top-level window of that process (of the class and with
 // the title, when given) exists, then prints
 //     window <process id> <milliseconds since the start> <left> <top> <right> <bottom>
-// (the window's rectangle in screen coordinates), or "none" and ends with 1 if there was none within
-// the timeout (default 30 s) or the program ended first. It then reads commands, one a line:
+// (the window's rectangle in screen coordinates). If the program ends first it prints
+// "ended <exit code>", if there is no such window within the timeout (default 30 s) "none", and
+// ends with 1. Otherwise it reads commands, one a line:
 //     sample              prints "sample <CPU ms, user + kernel> <peak working set bytes>"
 //     command ID          sends WM_COMMAND ID to the window as a menu would, prints "done" once the
 //                         window has handled it (or "timeout")
@@ -193,9 +194,15 @@ int wmain(int argc, wchar_t** argv)
                                 timeoutMs);
     QueryPerformanceCounter(&shown);
     if (!window) {
-        std::printf("none\n");
+        DWORD exitCode = STILL_ACTIVE;
+        GetExitCodeProcess(process, &exitCode);
+        if (exitCode == STILL_ACTIVE) {
+            std::printf("none\n");
+            TerminateProcess(process, 1);
+        } else {
+            std::printf("ended %lu\n", exitCode);
+        }
         std::fflush(stdout);
-        TerminateProcess(process, 1);
         return 1;
     }
     std::printf("window %lu %.1f", started.dwProcessId,
