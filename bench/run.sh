@@ -569,6 +569,8 @@ if windows_wanted; then
         "ratio <= 1.10" "$(at_most "$(ratio "$su_v" "$su_b")" 1.10)"
     row "  spread over the runs, fastest-slowest (ms)" "$(windows_spread "$work/windows.startup.program")" \
         "$(windows_spread "$work/windows.startup.bare")" "" "" ""
+    echo "  (CreateProcessW to the window visible: a Wine process's own start included; the Wine session," \
+        "its services and desktop process were running already)"
     mem_v=$(windows_median "$work/windows.peak.program"); mem_b=$(windows_median "$work/windows.peak.bare")
     row "Windows, Wine: peak working set, = VmHWM (MiB)" "$mem_v" "$mem_b" "$(ratio "$mem_v" "$mem_b")" \
         "ratio <= 1.10" "$(at_most "$(ratio "$mem_v" "$mem_b")" 1.10)"
