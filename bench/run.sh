@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Measures the real vorlin-desktop on a private X display (Xvfb) side by side with a bare Qt 6
 # window and prints one table: start-up, peak memory, idle CPU, code-to-screen latency and the
-# cost of one reception tick. How each figure is taken: bench/README.md.
+# cost of one reception tick; and the Windows program under Wine beside a bare Win32 window:
+# start-up, peak memory, size and idle CPU. How each figure is taken: bench/README.md.
 #
 # RUNS (default 5) runs per figure, each figure the median of them; CODES_PER_RUN (default 24)
 # codes per latency run, the latency percentiles over all codes of all runs; LINE_SECONDS
 # (default 6) seconds per run of each reader habit, whose code counts are summed over all runs;
 # STALL_SECONDS (default 8) seconds per run with the program stopped at random; CONNECTS (default
 # 20) connects per run onto a held card. ONLY (default: all) a comma-separated list of the parts
-# to take: startup, idle, wakeups, latency, habits, stalls, connects, tick; e.g. ONLY=stalls,connects.
+# to take: startup, idle, wakeups, latency, habits, stalls, connects, tick, windows; e.g.
+# ONLY=stalls,connects. The windows part is taken by default only when MinGW-w64 and Wine are
+# installed; ONLY=windows installs them. WINDOWS_PROGRAM (default: the Windows build's
+# vorlin-desktop.exe) and WINDOWS_CLASS (default VorlinDesktopMainWindow, its main window's class)
+# name what it measures beside the bare Win32 window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,18 +29,49 @@ BUILD=build-bench
 
 for part in ${ONLY//,/ }; do
     case $part in
-    startup | idle | wakeups | latency | habits | stalls | connects | tick) ;;
-    *) echo "ONLY: unknown part '$part' (startup, idle, wakeups, latency, habits, stalls, connects, tick)" >&2; exit 2 ;;
+    startup | idle | wakeups | latency | habits | stalls | connects | tick | windows) ;;
+    *) echo "ONLY: unknown part '$part' (startup, idle, wakeups, latency, habits, stalls, connects, tick, windows)" >&2; exit 2 ;;
     esac
 done
 wanted() { [ -z "$ONLY" ] || [[ ",$ONLY," == *",$1,"* ]]; }
+linux_wanted() {
+    local part
+    for part in startup idle wakeups latency habits stalls connects tick; do wanted $part && return 0; done
+    return 1
+}
 
-scripts/install-deps.sh xvfb xdotool libbenchmark-dev libxcb1-dev libx11-dev > /dev/null
-echo "Building in $BUILD/ ..." >&2
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIN_BUILD_BENCH=ON \
-    -DVORLIN_BUILD_TESTS=OFF > /dev/null
-cmake --build "$BUILD" -j2 --target vorlin-desktop card-reader-sim bench-bare-window \
-    bench-instrumented-desktop bench-map-watcher bench-poll-tick > /dev/null
+# The Windows rows need MinGW-w64 and Wine (as scripts/test-windows.sh installs them). A run of
+# everything takes them only when they are there already; ONLY=windows asks for them.
+windows_skipped=
+if [[ ",$ONLY," == *,windows,* ]]; then
+    scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine fonts-wine > /dev/null
+elif wanted windows; then
+    for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-strip wine wineserver; do
+        command -v "$tool" > /dev/null || windows_skipped="$tool is not installed (ONLY=windows installs it)"
+    done
+    [ -z "$windows_skipped" ] || echo "Leaving out the Windows rows: $windows_skipped" >&2
+fi
+windows_wanted() { wanted windows && [ -z "$windows_skipped" ]; }
+
+if linux_wanted; then
+    scripts/install-deps.sh xvfb xdotool libbenchmark-dev libxcb1-dev libx11-dev > /dev/null
+    echo "Building in $BUILD/ ..." >&2
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIN_BUILD_BENCH=ON \
+        -DVORLIN_BUILD_TESTS=OFF > /dev/null
+    cmake --build "$BUILD" -j2 --target vorlin-desktop card-reader-sim bench-bare-window \
+        bench-instrumented-desktop bench-map-watcher bench-poll-tick > /dev/null
+fi
+WINDOWS_BUILD=build-bench-windows
+if windows_wanted; then
+    echo "Building in $WINDOWS_BUILD/ ..." >&2
+    # The toolchain is taken when the folder is made; named again, CMake would warn it went unused.
+    toolchain=(--toolchain cmake/mingw-w64.cmake)
+    [ ! -f "$WINDOWS_BUILD/CMakeCache.txt" ] || toolchain=()
+    cmake -S . -B "$WINDOWS_BUILD" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVORLIN_BUILD_BENCH=ON -DVORLIN_BUILD_TESTS=OFF > /dev/null
+    cmake --build "$WINDOWS_BUILD" -j2 --target vorlin-desktop bench-bare-window-win32 \
+        bench-window-probe > /dev/null
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlin-bench.XXXXXX")
 started=()   # every process started here, stopped on the way out
@@ -62,25 +98,27 @@ start_display() {  # sets new_display
     for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
     new_display=":$n"
 }
-start_display
-export DISPLAY=$new_display
-start_display $((${DISPLAY#:} + 1))
-second_display=$new_display
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+if linux_wanted; then
+    start_display
+    export DISPLAY=$new_display
+    start_display $((${DISPLAY#:} + 1))
+    second_display=$new_display
+    export XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# --- the simulated reader and the programs, each beside its settings file ---------------------
-mkfifo "$work/sim.in"
-"$BUILD/card-reader-sim" --log < "$work/sim.in" > "$work/sim.out" 2> "$work/sim.err" &
-started+=($!)
-exec 7> "$work/sim.in"
-for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.05; done
-port=$(head -n 1 "$work/sim.out")
-cp "$BUILD/bench-bare-window" "$work/"
-for program in vorlin-desktop bench-instrumented-desktop; do
-    cp "$BUILD/$program" "$work/$program"
-    printf '[CONFIG]\nCOMPORT=%s\n' "$port" > "$work/$program.ini"
-done
+    # --- the simulated reader and the programs, each beside its settings file -----------------
+    mkfifo "$work/sim.in"
+    "$BUILD/card-reader-sim" --log < "$work/sim.in" > "$work/sim.out" 2> "$work/sim.err" &
+    started+=($!)
+    exec 7> "$work/sim.in"
+    for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.05; done
+    port=$(head -n 1 "$work/sim.out")
+    cp "$BUILD/bench-bare-window" "$work/"
+    for program in vorlin-desktop bench-instrumented-desktop; do
+        cp "$BUILD/$program" "$work/$program"
+        printf '[CONFIG]\nCOMPORT=%s\n' "$port" > "$work/$program.ini"
+    done
+fi
 
 # Starts a program and waits for its window to be mapped; sets pid, startup_ms, window.
 launch() {  # TITLE PROGRAM OUTPUT
@@ -369,13 +407,94 @@ if wanted tick; then
 fi
 tick() { awk -v n="BM_PollTick_$1_median" '$1 == n {print $2}' "$work/tick.txt"; }
 
+# --- Windows, under Wine -------------------------------------------------------------------------
+# The Windows program and the bare Win32 window, each a stripped copy as it would ship, started one
+# after the other by bench-window-probe in one Wine session with the null display driver (windows
+# exist and take messages but are never drawn), in the Windows bench build's own Wine prefix. A
+# bare window runs unmeasured throughout: it keeps the session's services and Wine's desktop
+# process up between runs, so their start is not counted. After one unmeasured run of each, runs
+# alternate between the two. Each run: start-up until the window is visible, then IDLE_SECONDS
+# left alone, the CPU and wake-ups counted from 1 s after the window showed, and the peak working
+# set read last, just before the window is asked to close.
+WINDOWS_PROGRAM=${WINDOWS_PROGRAM:-$WINDOWS_BUILD/vorlin-desktop.exe}
+WINDOWS_CLASS=${WINDOWS_CLASS:-VorlinDesktopMainWindow}
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+# The Linux process of a Windows program: Wine puts the Windows path it was started by first in
+# its command line.
+linux_pid_of() {  # WINDOWS-PATH
+    local p first
+    for p in /proc/[0-9]*; do
+        IFS= read -r -d '' first 2> /dev/null < "$p/cmdline" || continue  # gone meanwhile
+        [ "$first" = "$1" ] && { echo "${p#/proc/}"; return 0; }
+    done
+    return 1
+}
+# The probe answers on standard output what is asked on its standard input (its commands: the top
+# of bench/WindowProbeWin32.cpp), through two named pipes; its lines end in CRLF.
+windows_run() {  # WHO CLASS EXE; WHO empty for a run not counted
+    local who=$1 path probe input output word= code ms cpu0= cpu1= peak= linux_pid= cs0 cs1
+    path=$(windows_path "$3")
+    cmake/wine-run.sh "$wine_prefix" "$work/windows/bench-window-probe.exe" --class "$2" "$path" \
+        < "$work/probe.in" > "$work/probe.out" 2>> "$work/programs.err" &
+    probe=$!
+    started+=("$probe")
+    exec {input}> "$work/probe.in" {output}< "$work/probe.out"
+    read -r -t 60 -u "$output" word code ms _ || true
+    if [ "$word" = window ]; then
+        for _ in $(seq 100); do linux_pid=$(linux_pid_of "$path") && break; sleep 0.01; done
+        sleep 1  # the first paint and whatever start-up finishes after the window shows
+        echo sample >&"$input"
+        read -r -t 10 -u "$output" _ cpu0 _ || true
+        [ -z "$linux_pid" ] || cs0=$(context_switches "$linux_pid")
+        sleep "$IDLE_SECONDS"
+        echo sample >&"$input"
+        read -r -t 10 -u "$output" _ cpu1 peak || true
+        [ -z "$linux_pid" ] || cs1=$(context_switches "$linux_pid")
+        peak=${peak%$'\r'}
+        if [ -n "$who" ] && [ -n "$peak" ]; then
+            echo "$ms" >> "$work/windows.startup.$who"
+            awk -v b="$peak" 'BEGIN {printf "%.1f\n", b / 1048576}' >> "$work/windows.peak.$who"
+            echo $((cpu1 - cpu0)) >> "$work/windows.cpu.$who"
+            [ -z "$linux_pid" ] || echo $((cs1 - cs0)) >> "$work/windows.wakeups.$who"
+        fi
+    elif [ "$word" = ended ]; then
+        echo "$(basename "$3") ended (exit code ${code%$'\r'}) before a window of class $2 showed" \
+            >> "$work/windows.failed"
+    else
+        echo "$(basename "$3"): no visible window of class $2 within 60 s" >> "$work/windows.failed"
+    fi
+    exec {input}>&- {output}<&-
+    wait "$probe" || true
+}
+if windows_wanted; then
+    echo "Windows under Wine ($RUNS runs of ${IDLE_SECONDS} s each) ..." >&2
+    wine_prefix=$PWD/$WINDOWS_BUILD/wine-prefix
+    mkdir -p "$work/windows/program" "$work/windows/bare"
+    mkfifo "$work/probe.in" "$work/probe.out"
+    program_exe=$work/windows/program/$(basename "$WINDOWS_PROGRAM")
+    bare_exe=$work/windows/bare/bench-bare-window-win32.exe
+    x86_64-w64-mingw32-strip -o "$program_exe" "$WINDOWS_PROGRAM"
+    x86_64-w64-mingw32-strip -o "$bare_exe" "$WINDOWS_BUILD/bench-bare-window-win32.exe"
+    cp "$WINDOWS_BUILD/bench-window-probe.exe" "$work/windows/"
+    cp "$bare_exe" "$work/windows/keeper.exe"
+    cmake/wine-run.sh "$wine_prefix" "$work/windows/keeper.exe" < /dev/null > /dev/null 2>&1 &
+    started+=($!)
+    for run in $(seq 0 "$RUNS"); do
+        [ "$run" -gt 0 ] && who=bare || who=
+        windows_run "$who" BenchBareWindow "$bare_exe"
+        [ "$run" -gt 0 ] && who=program || who=
+        windows_run "$who" "$WINDOWS_CLASS" "$program_exe"
+    done
+fi
+
 # --- the table -----------------------------------------------------------------------------------
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
-at_most() { awk -v a="$1" -v b="$2" 'BEGIN {print (a <= b) ? "yes" : "NO"}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a != "n/a" && b > 0) printf "%.2f", a / b; else print "n/a"}'; }
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN {print (a == "n/a") ? "n/a" : (a <= b) ? "yes" : "NO"}'; }
 row() { printf '%-76s %14s %12s %6s  %-18s %s\n' "$@"; }
 
 echo
 echo "Vorlin Desktop benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, Xvfb; medians of $RUNS runs${ONLY:+; only $ONLY}"
+windows_wanted && echo "Windows rows: $(WINEDEBUG=-all wine --version 2> /dev/null) with the null display driver; $(basename "$WINDOWS_PROGRAM") against bench-bare-window-win32.exe"
 row "figure" "vorlin-desktop" "reference" "ratio" "target" "met"
 if wanted startup; then
     su_v=$(median < "$work/startup.vorlin"); su_b=$(median < "$work/startup.bare")
@@ -439,4 +558,35 @@ fi
 if wanted tick; then
     row "poll tick, code waiting (us)" "$(tick CodeWaiting)" "-" "-" "" ""
     row "poll tick, nothing waiting (us)" "$(tick NothingWaiting)" "-" "-" "" ""
+fi
+# Over the runs that showed a window; "n/a" when none did (a program that shows no window).
+windows_median() { if [ -s "$1" ]; then median < "$1"; else echo n/a; fi; }
+windows_spread() { if [ -s "$1" ]; then sort -g "$1" | sed -n '1h; ${x; G; s/\n/-/p}'; else echo n/a; fi; }
+windows_cpu_share() { awk -v ms="$1" -v s="$IDLE_SECONDS" 'BEGIN {if (ms == "n/a") print ms; else printf "%.2f", ms / s / 10}'; }
+if windows_wanted; then
+    su_v=$(windows_median "$work/windows.startup.program"); su_b=$(windows_median "$work/windows.startup.bare")
+    row "Windows, Wine: start-up to window visible (ms)" "$su_v" "$su_b" "$(ratio "$su_v" "$su_b")" \
+        "ratio <= 1.10" "$(at_most "$(ratio "$su_v" "$su_b")" 1.10)"
+    row "  spread over the runs, fastest-slowest (ms)" "$(windows_spread "$work/windows.startup.program")" \
+        "$(windows_spread "$work/windows.startup.bare")" "" "" ""
+    echo "  (CreateProcessW to the window visible: a Wine process's own start included; the Wine session," \
+        "its services and desktop process were running already)"
+    mem_v=$(windows_median "$work/windows.peak.program"); mem_b=$(windows_median "$work/windows.peak.bare")
+    row "Windows, Wine: peak working set, = VmHWM (MiB)" "$mem_v" "$mem_b" "$(ratio "$mem_v" "$mem_b")" \
+        "ratio <= 1.10" "$(at_most "$(ratio "$mem_v" "$mem_b")" 1.10)"
+    size_v=$(stat -c %s "$program_exe"); size_b=$(stat -c %s "$bare_exe")
+    row "Windows: .exe size, stripped (KB)" "$((size_v / 1024))" "$((size_b / 1024))" \
+        "$(ratio "$size_v" "$size_b")" "< 1024 (1 MB)" "$(at_most "$size_v" 1048575)"
+    cpu_v=$(windows_median "$work/windows.cpu.program"); cpu_b=$(windows_median "$work/windows.cpu.bare")
+    row "Windows, Wine: CPU idle (ms per ${IDLE_SECONDS} s)" "$cpu_v" "$cpu_b" "$(ratio "$cpu_v" "$cpu_b")" \
+        "about 0 (<= 10)" "$(at_most "$cpu_v" 10)"
+    row "  the same as a share of one core (%)" "$(windows_cpu_share "$cpu_v")" "$(windows_cpu_share "$cpu_b")" "" "" ""
+    wk_v=$(windows_median "$work/windows.wakeups.program"); wk_b=$(windows_median "$work/windows.wakeups.bare")
+    row "Windows, Wine: wake-ups idle (per ${IDLE_SECONDS} s)" "$wk_v" "$wk_b" "$(ratio "$wk_v" "$wk_b")" "" ""
+    if [ -s "$work/windows.failed" ]; then
+        echo "Windows runs that showed no window:"
+        sort "$work/windows.failed" | uniq -c
+    fi
+elif [ -n "$windows_skipped" ]; then
+    echo "Windows rows left out: $windows_skipped"
 fi

@@ -21,3 +21,7 @@ if(VORLIN_BUILD_TESTS)
     enable_testing()
     add_subdirectory(tests/win32)
 endif()
+
+if(VORLIN_BUILD_BENCH)
+    add_subdirectory(bench)
+endif()

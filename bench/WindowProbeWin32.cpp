@@ -1,0 +1,263 @@
+// Starts a Windows program and watches it from outside, for bench/run.sh and
+// scripts/screenshot-windows.sh:
+//
+//     window-probe.exe [--class CLASS] [--title TITLE] [--timeout SECONDS] PROGRAM.exe [ARGUMENTS...]
+//
+// Starts PROGRAM and waits until a visible top-level window of that process (of the class and with
+// the title, when given) exists, then prints
+//     window <process id> <milliseconds since the start> <left> <top> <right> <bottom>
+// (the window's rectangle in screen coordinates). If the program ends first it prints
+// "ended <exit code>", if there is no such window within the timeout (default 30 s) "none", and
+// ends with 1. Otherwise it reads commands, one a line:
+//     sample              prints "sample <CPU ms, user + kernel> <peak working set bytes>"
+//     command ID          sends WM_COMMAND ID to the window as a menu would, prints "done" once the
+//                         window has handled it (or "timeout")
+//     find CLASS [TITLE]  waits up to 5 s for another visible top-level window of the program (CLASS
+//                         "-" for any), prints "window <left> <top> <right> <bottom>" or "none"
+//     close               asks the window last found to close (WM_CLOSE), prints "closed" once it is
+//                         gone (or "timeout")
+// and at the end of its input asks the window to close (WM_CLOSE), ends the program if it is still
+// there 5 s later, and prints "exit <exit code>".
+//
+// Under Wine the figures are those of the Linux process: the peak working set is its VmHWM.
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <iostream>
+#include <string>
+
+namespace {
+
+struct WindowWanted {
+    DWORD processId;
+    const wchar_t* className;  // nullptr: any
+    const wchar_t* title;      // nullptr: any
+    HWND except;
+    HWND found;
+};
+
+BOOL CALLBACK CheckWindow(HWND window, LPARAM parameter)
+{
+    auto& wanted = *reinterpret_cast<WindowWanted*>(parameter);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId != wanted.processId || window == wanted.except || !IsWindowVisible(window))
+        return TRUE;
+    wchar_t text[256];
+    if (wanted.className
+        && (!GetClassNameW(window, text, 256) || std::wcscmp(text, wanted.className) != 0))
+        return TRUE;
+    if (wanted.title) {
+        text[0] = L'\0';
+        GetWindowTextW(window, text, 256);
+        if (std::wcscmp(text, wanted.title) != 0)
+            return TRUE;
+    }
+    wanted.found = window;
+    return FALSE;
+}
+
+// Looks for the window every millisecond: the start-up figure resolves that finely. Gives up when
+// the program ends.
+HWND WaitForWindow(HANDLE process, WindowWanted wanted, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        wanted.found = nullptr;
+        EnumWindows(CheckWindow, reinterpret_cast<LPARAM>(&wanted));
+        if (wanted.found)
+            return wanted.found;
+        if (GetTickCount64() >= deadline || WaitForSingleObject(process, 1) == WAIT_OBJECT_0)
+            return nullptr;
+    }
+}
+
+void PrintRectangle(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    std::printf(" %ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+}
+
+std::wstring Wide(const std::string& text)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+unsigned long long FileTimeTicks(const FILETIME& time)
+{
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+void Sample(HANDLE process)
+{
+    FILETIME created, exited, kernel, user;
+    unsigned long long cpuMs = 0;
+    if (GetProcessTimes(process, &created, &exited, &kernel, &user))
+        cpuMs = (FileTimeTicks(kernel) + FileTimeTicks(user)) / 10000;
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(process, &memory, sizeof memory);
+    std::printf("sample %llu %llu\n", cpuMs, static_cast<unsigned long long>(memory.PeakWorkingSetSize));
+}
+
+// As a menu item would: the window handles it in its own time; a message sent after it is handled
+// after it, so its answer says the command was handled.
+void SendCommand(HWND window, int id)
+{
+    SendNotifyMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    DWORD_PTR result;
+    const bool handled = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+    std::printf(handled ? "done\n" : "timeout\n");
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: window-probe [--class CLASS] [--title TITLE] [--timeout SECONDS] "
+                         "PROGRAM.exe [ARGUMENTS...]\n");
+    return 2;
+}
+
+// CreateProcessW's command line: each argument quoted, with its quotes and the backslashes before
+// them escaped as the C runtime reads them back.
+void AppendQuoted(std::wstring& line, const wchar_t* argument)
+{
+    if (!line.empty())
+        line += L' ';
+    line += L'"';
+    size_t backslashes = 0;
+    for (const wchar_t* c = argument; *c; ++c) {
+        if (*c == L'\\') {
+            ++backslashes;
+        } else {
+            if (*c == L'"')
+                line.append(backslashes + 1, L'\\');
+            backslashes = 0;
+        }
+        line += *c;
+    }
+    line.append(backslashes, L'\\');
+    line += L'"';
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const wchar_t* className = nullptr;
+    const wchar_t* title = nullptr;
+    DWORD timeoutMs = 30000;
+    int next = 1;
+    for (; next + 1 < argc && argv[next][0] == L'-'; next += 2) {
+        if (std::wcscmp(argv[next], L"--class") == 0)
+            className = argv[next + 1];
+        else if (std::wcscmp(argv[next], L"--title") == 0)
+            title = argv[next + 1];
+        else if (std::wcscmp(argv[next], L"--timeout") == 0)
+            timeoutMs = static_cast<DWORD>(std::wcstoul(argv[next + 1], nullptr, 10) * 1000);
+        else
+            return Usage();
+    }
+    if (next >= argc)
+        return Usage();
+    std::wstring commandLine;
+    for (int i = next; i < argc; ++i)
+        AppendQuoted(commandLine, argv[i]);
+
+    // Wine starts its desktop process for the first window of a session: let that happen before the
+    // clock starts, so the figure is the program's own.
+    GetDesktopWindow();
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    LARGE_INTEGER frequency, begin, shown;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&begin);
+    if (!CreateProcessW(argv[next], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started)) {
+        std::fprintf(stderr, "window-probe: cannot start the program: error %lu\n", GetLastError());
+        return 1;
+    }
+    CloseHandle(started.hThread);
+    const HANDLE process = started.hProcess;
+
+    HWND window = WaitForWindow(process, {started.dwProcessId, className, title, nullptr, nullptr},
+                                timeoutMs);
+    QueryPerformanceCounter(&shown);
+    if (!window) {
+        DWORD exitCode = STILL_ACTIVE;
+        GetExitCodeProcess(process, &exitCode);
+        if (exitCode == STILL_ACTIVE) {
+            std::printf("none\n");
+            TerminateProcess(process, 1);
+        } else {
+            std::printf("ended %lu\n", exitCode);
+        }
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("window %lu %.1f", started.dwProcessId,
+                static_cast<double>(shown.QuadPart - begin.QuadPart) * 1000.0
+                    / static_cast<double>(frequency.QuadPart));
+    PrintRectangle(window);
+    std::fflush(stdout);
+
+    HWND other = nullptr;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "sample") {
+            Sample(process);
+        } else if (line.rfind("command ", 0) == 0) {
+            SendCommand(window, std::atoi(line.c_str() + 8));
+        } else if (line.rfind("find ", 0) == 0) {
+            const std::string rest = line.substr(5);
+            const size_t space = rest.find(' ');
+            const std::wstring wantedClass = Wide(rest.substr(0, space));
+            const std::wstring wantedTitle = space == std::string::npos ? L"" : Wide(rest.substr(space + 1));
+            other = WaitForWindow(
+                process,
+                {started.dwProcessId, wantedClass == L"-" ? nullptr : wantedClass.c_str(),
+                 space == std::string::npos ? nullptr : wantedTitle.c_str(), window, nullptr},
+                5000);
+            if (other) {
+                std::printf("window");
+                PrintRectangle(other);
+            } else {
+                std::printf("none\n");
+            }
+        } else if (line == "close" && other) {
+            PostMessageW(other, WM_CLOSE, 0, 0);
+            const ULONGLONG deadline = GetTickCount64() + 5000;
+            while (IsWindow(other) && GetTickCount64() < deadline)
+                Sleep(10);
+            std::printf(IsWindow(other) ? "timeout\n" : "closed\n");
+            other = nullptr;
+        } else {
+            std::printf("unknown command\n");
+        }
+        std::fflush(stdout);
+    }
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) {
+        std::fprintf(stderr, "window-probe: the program did not end on WM_CLOSE; ending it\n");
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 5000);
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process, &exitCode);
+    std::printf("exit %lu\n", exitCode);
+    CloseHandle(process);
+    return 0;
+}
