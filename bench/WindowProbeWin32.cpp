@@ -15,7 +15,7 @@
 //     find CLASS [TITLE]  waits up to 5 s for another visible top-level window of the program (CLASS
 //                         "-" for any), prints "window <left> <top> <right> <bottom>" or "none"
 //     close               asks the window last found to close (WM_CLOSE), prints "closed" once it is
-//                         gone (or "timeout")
+//                         gone or hidden (or "timeout")
 // and at the end of its input asks the window to close (WM_CLOSE), ends the program if it is still
 // there 5 s later, and prints "exit <exit code>".
 //
@@ -239,9 +239,11 @@ int wmain(int argc, wchar_t** argv)
         } else if (line == "close" && other) {
             PostMessageW(other, WM_CLOSE, 0, 0);
             const ULONGLONG deadline = GetTickCount64() + 5000;
-            while (IsWindow(other) && GetTickCount64() < deadline)
+            // Closed is gone or hidden: a dialog may be kept for its next use.
+            const auto open = [other] { return IsWindow(other) && IsWindowVisible(other); };
+            while (open() && GetTickCount64() < deadline)
                 Sleep(10);
-            std::printf(IsWindow(other) ? "timeout\n" : "closed\n");
+            std::printf(open() ? "timeout\n" : "closed\n");
             other = nullptr;
         } else {
             std::printf("unknown command\n");

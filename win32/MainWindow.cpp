@@ -95,10 +95,11 @@ MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, s
     static const ATOM windowClass = RegisterMainWindowClass(Procedure);
     (void)windowClass;
     // A fixed size with a single border: the window has nothing to show in more room, so it has
-    // no maximise button either.
+    // no maximise button either. Not WS_CLIPCHILDREN: a group box draws no background of its own,
+    // so the window must paint under it.
     const HMENU menu = MakeMenu(fileMenu_);
     window_ = ::CreateWindowExW(0, MainWindowClass, MainWindowTitle,
-                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                 CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, menu,
                                 ThisProgram(), this);
     if (window_ == nullptr) {

@@ -13,6 +13,7 @@ namespace {
 constexpr int ClientWidth = 129;
 constexpr int ClientHeight = 97;
 constexpr int ItemHeight = 13;
+constexpr int LabelWidth = 22;
 // The combo box's height as made includes its list when it drops down: room for ten entries.
 constexpr int DroppedListHeight = 10 * ItemHeight;
 
@@ -59,7 +60,7 @@ void PortSettingsDialog::CreateControls()
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     };
     const HWND group = make(L"BUTTON", L"Urządzenie:", BS_GROUPBOX, DeviceGroupId);
-    const HWND label = make(L"STATIC", L"Port:", SS_LEFT | SS_NOPREFIX, PortLabelId);
+    portLabel_ = make(L"STATIC", L"Port:", SS_LEFT | SS_NOPREFIX, PortLabelId);
     // Editable, unsorted: the ports in the system's order, and any name may be typed.
     portCombo_ = make(L"COMBOBOX", L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, PortComboId);
     // The buttons take no keyboard focus: Enter and Escape stand for them.
@@ -67,7 +68,7 @@ void PortSettingsDialog::CreateControls()
     const HWND ok = make(L"BUTTON", L"OK", BS_PUSHBUTTON, IDOK);
 
     layout_.Add(group, 0, 0, 129, 73);
-    layout_.Add(label, 8, 20, 22, 13);
+    layout_.Add(portLabel_, 8, 20, LabelWidth, 13);
     layout_.Add(portCombo_, 40, 16, 78, 21 + DroppedListHeight);
     layout_.Add(cancel, 0, 72, 65, 25);
     layout_.Add(ok, 64, 72, 65, 25);
@@ -80,7 +81,23 @@ void PortSettingsDialog::ApplyDpi(UINT dpi)
     font_ = MakeWindowFont(dpi);
     layout_.Apply(dpi, font_.Get());
     ::SendMessageW(portCombo_, CB_SETITEMHEIGHT, 0, Scaled(ItemHeight, dpi));
+    WidenLabelToItsCaption(dpi);
     SizeClientArea(window_, ClientWidth, ClientHeight, dpi);
+}
+
+void PortSettingsDialog::WidenLabelToItsCaption(UINT dpi)
+{
+    // The label is as wide as its caption in the form's font; a substitute face (another system's,
+    // or Wine's) may be wider, and "Port:" must not lose its colon. It never reaches the combo box.
+    const HDC context = ::GetDC(portLabel_);
+    const HGDIOBJ before = ::SelectObject(context, font_.Get());
+    SIZE caption{};
+    ::GetTextExtentPoint32W(context, L"Port:", 5, &caption);
+    ::SelectObject(context, before);
+    ::ReleaseDC(portLabel_, context);
+    const int room = Scaled(40, dpi) - Scaled(8, dpi) - Scaled(2, dpi);
+    const int width = std::min(std::max(static_cast<int>(caption.cx), Scaled(LabelWidth, dpi)), room);
+    ::SetWindowPos(portLabel_, nullptr, 0, 0, width, Scaled(13, dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PortSettingsDialog::ChoosePort(const std::string& portName)
@@ -177,7 +194,13 @@ void PortSettingsDialog::Confirm()
     });
 }
 
-void PortSettingsDialog::Close() { open_ = false; }
+void PortSettingsDialog::Close()
+{
+    open_ = false;
+    // A close that comes as a sent message (WM_CLOSE from another program) is handled inside
+    // GetMessageW, which goes on waiting: a posted message lets the loop see it.
+    ::PostMessageW(window_, WM_NULL, 0, 0);
+}
 
 LRESULT CALLBACK PortSettingsDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -40,6 +40,7 @@ private:
     LRESULT Respond(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void ApplyDpi(UINT dpi);
+    void WidenLabelToItsCaption(UINT dpi);
     void OfferPort(const std::string& portName);
     void RefreshPortList();
     void WidenDropDownToItsEntries();
@@ -51,6 +52,7 @@ private:
     const TakePort takePort_;
     const ListPorts listPorts_;
     HWND window_ = nullptr;
+    HWND portLabel_ = nullptr;
     HWND portCombo_ = nullptr;
     WindowLayout layout_;
     UniqueFont font_;
