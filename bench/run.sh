@@ -67,7 +67,7 @@ if windows_wanted; then
     # The toolchain is taken when the folder is made; named again, CMake would warn it went unused.
     toolchain=(--toolchain cmake/mingw-w64.cmake)
     [ ! -f "$WINDOWS_BUILD/CMakeCache.txt" ] || toolchain=()
-    cmake -S . -B "$WINDOWS_BUILD" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    cmake -S . -B "$WINDOWS_BUILD" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=MinSizeRel \
         -DVORLIN_BUILD_BENCH=ON -DVORLIN_BUILD_TESTS=OFF > /dev/null
     cmake --build "$WINDOWS_BUILD" -j2 --target vorlin-desktop bench-bare-window-win32 \
         bench-window-probe > /dev/null

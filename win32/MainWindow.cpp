@@ -1,6 +1,7 @@
 #include "win32/MainWindow.h"
 
 #include "platform/Win32Text.h"
+#include "win32/CodeField.h"
 #include "win32/ErrorBox.h"
 #include "win32/NoFocusButton.h"
 #include "win32/ResourceIds.h"
@@ -134,6 +135,7 @@ void MainWindow::CreateControls()
     // Read only: the field shows what a card sent and nothing typed; it can still be selected and
     // copied (Ctrl+C, the context menu).
     codeField_ = make(WS_EX_CLIENTEDGE, L"EDIT", L"", ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP, CardCodeFieldId);
+    ShowNoCaretIn(codeField_);
     connectButton_ = make(0, L"BUTTON", L"", BS_PUSHBUTTON, ConnectCommand);
     KeepFocusOffButton(connectButton_);
     // Placed by this window, not by itself at the bottom, and without a size grip: the window's size

@@ -465,6 +465,14 @@ TEST_F(Win32Windows, TheCodeFieldTakesNoTypingButGivesItsCodeAway)
         ::SendMessageW(field, WM_KEYDOWN, VK_DELETE, 0);
         EXPECT_EQ(Text(field), "00 00 00 00 00") << message;
     }
+    // Focused, the field shows no caret: nothing can be inserted there.
+    ::SetFocus(main);
+    ASSERT_EQ(::GetFocus(), field);
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    ASSERT_TRUE(::GetGUIThreadInfo(::GetCurrentThreadId(), &thread));
+    EXPECT_EQ(thread.hwndCaret, nullptr);
+
     ::SendMessageW(field, EM_SETSEL, 0, -1);
     ASSERT_TRUE(::OpenClipboard(main));
     ::EmptyClipboard();
