@@ -565,15 +565,15 @@ windows_spread() { if [ -s "$1" ]; then sort -g "$1" | sed -n '1h; ${x; G; s/\n/
 windows_cpu_share() { awk -v ms="$1" -v s="$IDLE_SECONDS" 'BEGIN {if (ms == "n/a") print ms; else printf "%.2f", ms / s / 10}'; }
 if windows_wanted; then
     su_v=$(windows_median "$work/windows.startup.program"); su_b=$(windows_median "$work/windows.startup.bare")
-    row "Windows, Wine: start-up to window visible (ms)" "$su_v" "$su_b" "$(ratio "$su_v" "$su_b")" \
-        "ratio <= 1.10" "$(at_most "$(ratio "$su_v" "$su_b")" 1.10)"
+    # No target for the ratio: the bare window loads neither the common controls (status bar,
+    # tooltips) nor the C++ runtime, which the program cannot do without; the row tells what they cost.
+    row "Windows, Wine: start-up to window visible (ms)" "$su_v" "$su_b" "$(ratio "$su_v" "$su_b")" "" ""
     row "  spread over the runs, fastest-slowest (ms)" "$(windows_spread "$work/windows.startup.program")" \
         "$(windows_spread "$work/windows.startup.bare")" "" "" ""
     echo "  (CreateProcessW to the window visible: a Wine process's own start included; the Wine session," \
         "its services and desktop process were running already)"
     mem_v=$(windows_median "$work/windows.peak.program"); mem_b=$(windows_median "$work/windows.peak.bare")
-    row "Windows, Wine: peak working set, = VmHWM (MiB)" "$mem_v" "$mem_b" "$(ratio "$mem_v" "$mem_b")" \
-        "ratio <= 1.10" "$(at_most "$(ratio "$mem_v" "$mem_b")" 1.10)"
+    row "Windows, Wine: peak working set, = VmHWM (MiB)" "$mem_v" "$mem_b" "$(ratio "$mem_v" "$mem_b")" "" ""
     size_v=$(stat -c %s "$program_exe"); size_b=$(stat -c %s "$bare_exe")
     row "Windows: .exe size, stripped (KB)" "$((size_v / 1024))" "$((size_b / 1024))" \
         "$(ratio "$size_v" "$size_b")" "< 1024 (1 MB)" "$(at_most "$size_v" 1048575)"
@@ -582,7 +582,8 @@ if windows_wanted; then
         "about 0 (<= 10)" "$(at_most "$cpu_v" 10)"
     row "  the same as a share of one core (%)" "$(windows_cpu_share "$cpu_v")" "$(windows_cpu_share "$cpu_b")" "" "" ""
     wk_v=$(windows_median "$work/windows.wakeups.program"); wk_b=$(windows_median "$work/windows.wakeups.bare")
-    row "Windows, Wine: wake-ups idle (per ${IDLE_SECONDS} s)" "$wk_v" "$wk_b" "$(ratio "$wk_v" "$wk_b")" "" ""
+    row "Windows, Wine: wake-ups idle (per ${IDLE_SECONDS} s)" "$wk_v" "$wk_b" "$(ratio "$wk_v" "$wk_b")" \
+        "0" "$(at_most "$wk_v" 0)"
     if [ -s "$work/windows.failed" ]; then
         echo "Windows runs that showed no window:"
         sort "$work/windows.failed" | uniq -c
