@@ -161,73 +161,79 @@ TEST(StopSignal, FurtherStopSignalsWhileStoppingAreOnlyNoted)
     }
 }
 
-// The watcher itself, in this process: however many stop signals follow the first, the stop it
-// begins is begun once, even when they come after the event loop has handled the first one.
-TEST(StopSignal, TheWatcherBeginsTheStopOnce)
+// The watcher in this process, with the stop signals at their defaults, as a desktop starts the
+// program, whatever ctest set; they are put back afterwards.
+class WatcherInThisProcess : public ::testing::Test {
+protected:
+    static constexpr int StopSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+
+    WatcherInThisProcess()
+    {
+        for (int i = 0; i < 3; ++i) {
+            ::sigaction(StopSignals[i], nullptr, &before_[i]);
+            ::signal(StopSignals[i], SIG_DFL);
+        }
+    }
+
+    ~WatcherInThisProcess() override
+    {
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(StopSignals[i], &before_[i], nullptr);
+    }
+
+private:
+    struct sigaction before_[3]{};
+    int argc_ = 1;
+    char name_[17] = "stop_signal_test";
+    char* argv_[2] = {name_, nullptr};
+
+protected:
+    QCoreApplication application{argc_, argv_};
+};
+
+// However many stop signals follow the first, the stop the watcher begins is begun once, even when
+// they come after the event loop has handled the first one.
+TEST_F(WatcherInThisProcess, BeginsTheStopOnce)
 {
     using namespace std::chrono_literals;
-    struct sigaction before[3]{};
-    const int stopSignals[3] = {SIGTERM, SIGINT, SIGHUP};
-    for (int i = 0; i < 3; ++i)
-        ::sigaction(stopSignals[i], nullptr, &before[i]);
-    for (const int signal : stopSignals)
-        ::signal(signal, SIG_DFL);  // as a desktop starts the program, whatever ctest set
-    int argc = 1;
-    char name[] = "stop_signal_test";
-    char* argv[] = {name, nullptr};
-    {
-        QCoreApplication application(argc, argv);
-        int stops = 0;
-        StopSignalWatcher watcher([&stops] { ++stops; });
-        for (int round = 0; round < 10; ++round) {
-            ::raise(stopSignals[round % 3]);
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(1ms);
-            QCoreApplication::processEvents();
-        }
-        EXPECT_EQ(stops, 1);
+    int stops = 0;
+    StopSignalWatcher watcher([&stops] { ++stops; });
+    for (int round = 0; round < 10; ++round) {
+        ::raise(StopSignals[round % 3]);
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(1ms);
+        QCoreApplication::processEvents();
     }
-    for (int i = 0; i < 3; ++i)
-        ::sigaction(stopSignals[i], &before[i], nullptr);
+    EXPECT_EQ(stops, 1);
 }
 
 // A stream of stop signals, as fast as another process can send them, must not keep the watcher
 // from beginning the stop: each signal refills the pipe the watcher reads.
-TEST(StopSignal, AStreamOfSignalsDoesNotHoldUpTheStop)
+TEST_F(WatcherInThisProcess, AStreamOfSignalsDoesNotHoldUpTheStop)
 {
     using namespace std::chrono_literals;
-    struct sigaction before{};
-    ::sigaction(SIGTERM, nullptr, &before);
-    ::signal(SIGTERM, SIG_DFL);
-    int argc = 1;
-    char name[] = "stop_signal_test";
-    char* argv[] = {name, nullptr};
-    {
-        QCoreApplication application(argc, argv);
-        int stops = 0;
-        StopSignalWatcher watcher([&stops] { ++stops; });
-        std::atomic<bool> done = false;
-        // The sender keeps the signal out of its own thread, so that each one lands in this one,
-        // and gives up by itself, so that a watcher that never returns is reported, not waited on.
-        std::thread sender([&done] {
-            sigset_t stop;
-            ::sigemptyset(&stop);
-            ::sigaddset(&stop, SIGTERM);
-            ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-            const auto giveUp = std::chrono::steady_clock::now() + 10s;
-            while (!done && std::chrono::steady_clock::now() < giveUp)
-                ::kill(::getpid(), SIGTERM);
-        });
-        const auto start = std::chrono::steady_clock::now();
-        while (stops == 0 && std::chrono::steady_clock::now() - start < 12s)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        const auto took = std::chrono::steady_clock::now() - start;
-        done = true;
-        sender.join();
-        EXPECT_EQ(stops, 1);
-        EXPECT_LT(took, 5s) << "the stop waited for the signals to end";
-    }
-    ::sigaction(SIGTERM, &before, nullptr);
+    int stops = 0;
+    StopSignalWatcher watcher([&stops] { ++stops; });
+    std::atomic<bool> done = false;
+    // The sender keeps the signal out of its own thread, so that each one lands in this one, and
+    // gives up by itself, so that a watcher that never returns is reported, not waited on.
+    std::thread sender([&done] {
+        sigset_t stop;
+        ::sigemptyset(&stop);
+        ::sigaddset(&stop, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (!done && std::chrono::steady_clock::now() < giveUp)
+            ::kill(::getpid(), SIGTERM);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    while (stops == 0 && std::chrono::steady_clock::now() - start < 12s)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    sender.join();
+    EXPECT_EQ(stops, 1);
+    EXPECT_LT(took, 5s) << "the stop waited for the signals to end";
 }
 
 }  // namespace

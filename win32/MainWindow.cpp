@@ -6,6 +6,7 @@
 #include "win32/NoFocusButton.h"
 #include "win32/ResourceIds.h"
 #include "win32/WindowIds.h"
+#include "win32/WindowProcedure.h"
 
 #include <commctrl.h>
 
@@ -93,7 +94,7 @@ ATOM RegisterMainWindowClass(WNDPROC procedure)
 MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, std::function<void()> onClosed)
     : desk_(std::move(settingsFile), ports), onClosed_(std::move(onClosed))
 {
-    static const ATOM windowClass = RegisterMainWindowClass(Procedure);
+    static const ATOM windowClass = RegisterMainWindowClass(ProcedureOf<MainWindow>);
     (void)windowClass;
     // A fixed size with a single border: the window has nothing to show in more room, so it has
     // no maximise button either. Not WS_CLIPCHILDREN: a group box draws no background of its own,
@@ -278,18 +279,6 @@ void MainWindow::ArmTimers()
 
 void MainWindow::End() { ::SendMessageW(window_, WM_CLOSE, 0, 0); }
 
-LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
-    }
-    auto* mainWindow = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (mainWindow == nullptr)
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    return mainWindow->Respond(window, message, wParam, lParam);
-}
-
 LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -357,7 +346,6 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         checkingForArrivals_ = false;
         break;
     case WM_NCDESTROY:
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         window_ = nullptr;
         if (onClosed_)
             onClosed_();

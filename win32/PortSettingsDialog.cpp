@@ -4,6 +4,7 @@
 #include "serial/SerialPortList.h"
 #include "win32/ErrorBox.h"
 #include "win32/WindowIds.h"
+#include "win32/WindowProcedure.h"
 
 #include <algorithm>
 #include <utility>
@@ -27,7 +28,7 @@ PortSettingsDialog::PortSettingsDialog(HWND owner, TakePort takePort, ListPorts 
     static const ATOM windowClass = [instance] {
         WNDCLASSEXW settings{};
         settings.cbSize = sizeof settings;
-        settings.lpfnWndProc = Procedure;
+        settings.lpfnWndProc = ProcedureOf<PortSettingsDialog>;
         settings.hInstance = instance;
         settings.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
         settings.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -200,20 +201,6 @@ void PortSettingsDialog::Close()
     // A close that comes as a sent message (WM_CLOSE from another program) is handled inside
     // GetMessageW, which goes on waiting: a posted message lets the loop see it.
     ::PostMessageW(window_, WM_NULL, 0, 0);
-}
-
-LRESULT CALLBACK PortSettingsDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
-    }
-    auto* dialog = reinterpret_cast<PortSettingsDialog*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (dialog == nullptr)
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY)
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    return dialog->Respond(window, message, wParam, lParam);
 }
 
 LRESULT PortSettingsDialog::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -36,7 +36,8 @@ public:
     bool IsOpen() const noexcept { return open_; }
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    template <typename Window>
+    friend LRESULT CALLBACK ProcedureOf(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Respond(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void ApplyDpi(UINT dpi);
