@@ -506,6 +506,31 @@ TEST_F(Win32Windows, TheConnectButtonTakesNoFocus)
     EXPECT_EQ(shownBoxes.size(), 0u);
 }
 
+// F10, pressed in the focused code field, opens the menu bar as in every Windows program.
+TEST_F(Win32Windows, F10OpensTheMenu)
+{
+    const HWND main = Open();
+    ::SetFocus(main);
+    const HWND field = ::GetDlgItem(main, CardCodeFieldId);
+    ASSERT_EQ(::GetFocus(), field);
+    static bool inMenu;
+    inMenu = false;
+    // The menu runs a loop of its own; a timer looks from inside it and ends it.
+    const UINT_PTR look = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof thread;
+        if (::GetGUIThreadInfo(::GetCurrentThreadId(), &thread) && (thread.flags & GUI_INMENUMODE) != 0) {
+            inMenu = true;
+            ::EndMenu();
+        }
+    });
+    ::SendMessageW(field, WM_SYSKEYDOWN, VK_F10, 0);
+    ::SendMessageW(field, WM_SYSKEYUP, VK_F10, 0xC0000000);
+    PumpFor(200ms);
+    ::KillTimer(nullptr, look);
+    EXPECT_TRUE(inMenu);
+}
+
 TEST_F(Win32Windows, TheDialogOffersTheRegisteredPortsAndTheCurrentName)
 {
     RememberPort("COM7");
