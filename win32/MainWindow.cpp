@@ -109,7 +109,7 @@ MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, s
         throw std::runtime_error("Unable to create the main window: " + SystemErrorText(::GetLastError()));
     }
     CreateControls();
-    ApplyDpi(::GetDpiForWindow(window_));
+    ApplyDpi(DpiOf(window_));
     ShowDesk();
 }
 

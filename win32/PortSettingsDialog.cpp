@@ -44,7 +44,7 @@ PortSettingsDialog::PortSettingsDialog(HWND owner, TakePort takePort, ListPorts 
         throw std::runtime_error("Unable to create the settings dialog: "
                                  + SystemErrorText(::GetLastError()));
     CreateControls();
-    ApplyDpi(::GetDpiForWindow(window_));
+    ApplyDpi(DpiOf(window_));
 }
 
 PortSettingsDialog::~PortSettingsDialog()
@@ -148,8 +148,8 @@ void PortSettingsDialog::WidenDropDownToItsEntries()
     }
     ::SelectObject(context, before);
     ::ReleaseDC(portCombo_, context);
-    const UINT dpi = ::GetDpiForWindow(window_);
-    const int chrome = ::GetSystemMetricsForDpi(SM_CXVSCROLL, dpi) + Scaled(8, dpi);
+    const UINT dpi = DpiOf(window_);
+    const int chrome = SystemMetricAt(SM_CXVSCROLL, dpi) + Scaled(8, dpi);
     ::SendMessageW(portCombo_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + chrome), 0);
 }
 

@@ -4,6 +4,36 @@
 
 int Scaled(int pixels, UINT dpi) noexcept { return ::MulDiv(pixels, static_cast<int>(dpi), 96); }
 
+namespace {
+
+// Looked up rather than imported: the program also runs on Windows 7 and 8, whose user32 has
+// neither function, and a missing import would keep it from starting at all.
+template <typename Function>
+Function User32Function(const char* name) noexcept
+{
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name)));
+}
+
+}  // namespace
+
+UINT DpiOf(HWND window) noexcept
+{
+    static const auto dpiForWindow = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    if (dpiForWindow != nullptr)
+        return dpiForWindow(window);
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+    ::ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+int SystemMetricAt(int metric, UINT dpi) noexcept
+{
+    static const auto metricForDpi = User32Function<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+    return metricForDpi != nullptr ? metricForDpi(metric, dpi) : ::GetSystemMetrics(metric);
+}
+
 UniqueFont& UniqueFont::operator=(UniqueFont&& other) noexcept
 {
     if (this != &other)

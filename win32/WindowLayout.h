@@ -12,6 +12,12 @@
 // A pixel figure at 96 dpi, at `dpi`.
 int Scaled(int pixels, UINT dpi) noexcept;
 
+// The dpi `window` is drawn at: its monitor's from Windows 10 (1607) on, the system's before.
+UINT DpiOf(HWND window) noexcept;
+
+// GetSystemMetrics at `dpi`, where the system can say; at the system's dpi before Windows 10.
+int SystemMetricAt(int metric, UINT dpi) noexcept;
+
 // Owns a GDI font and deletes it once.
 class UniqueFont {
 public:
