@@ -336,7 +336,7 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         // Nothing waits to be saved: the session may end.
         return TRUE;
     case WM_ENDSESSION:
-        // The session ends: as "Koniec", so that the port is let go before the system ends us.
+        // The session ends: as "Koniec". Windows releases the port with the process, as at any end.
         if (wParam != FALSE)
             End();
         return 0;
