@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -156,6 +157,23 @@ std::string TextOf(HWND window)
     return Narrow(std::wstring_view(text, length));
 }
 
+// The entries of a combo box's list, through CB_GETLBTEXT, which Wine carries across processes.
+std::vector<std::string> EntriesOf(HWND combo)
+{
+    std::vector<std::string> entries;
+    DWORD_PTR count = 0;
+    if (!::SendMessageTimeoutW(combo, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, AnswerTimeoutMs, &count))
+        return {"<no answer to CB_GETCOUNT>"};
+    for (DWORD_PTR i = 0; i < count; ++i) {
+        wchar_t entry[256] = {};
+        DWORD_PTR length = 0;
+        ::SendMessageTimeoutW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry), SMTO_ABORTIFHUNG,
+                              AnswerTimeoutMs, &length);
+        entries.push_back(Narrow(std::wstring_view(entry, length)));
+    }
+    return entries;
+}
+
 // Reads the window's text until it is `expected`, for at most CodeDeadline; the last text read.
 std::string WaitForText(HWND window, std::string_view expected)
 {
@@ -236,6 +254,68 @@ TEST_F(VorlinDesktopExe, ShowsEachCardTheReaderSendsAndEndsOnKoniec)
     ASSERT_TRUE(status) << "vorlin-desktop.exe was still running " << ExitDeadline.count()
                         << " s after Koniec";
     EXPECT_EQ(*status, 0u);
+}
+
+// The port chosen in Konfiguracja is used and remembered beside the program: a first start without
+// a settings file (COM4), COM15 picked from the ports Wine registers, the file written, a card read
+// through COM15, and the choice there at the next start.
+TEST_F(VorlinDesktopExe, RemembersThePortChosenInKonfiguracjaBesideItself)
+{
+    const fs::path settingsFile = folder / L"vorlin-desktop.ini";
+    fs::remove(settingsFile);
+    {
+        const RunningProgram running = RunningProgram::Start(program);
+        ASSERT_TRUE(running.Started()) << "CreateProcessW: " << SystemErrorText(::GetLastError());
+        const HWND window = WaitForMainWindow(running);
+        ASSERT_NE(window, nullptr) << WhyNoMainWindow(running);
+
+        ASSERT_TRUE(Press(window, SettingsCommand)) << "the main window did not handle Ustawienia";
+        HWND dialog = nullptr;
+        const auto deadline = Clock::now() + CodeDeadline;
+        while ((dialog = VisibleWindowOf(running, SettingsDialogClass)) == nullptr && Clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_NE(dialog, nullptr) << "Konfiguracja did not open";
+        EXPECT_EQ(TextOf(dialog), Narrow(SettingsDialogTitle));
+        const HWND combo = ::GetDlgItem(dialog, PortComboId);
+        EXPECT_EQ(TextOf(combo), "COM4");
+        EXPECT_EQ(EntriesOf(combo), (std::vector<std::string>{"COM1", "COM5", "COM15"}));
+
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"COM15"), SMTO_ABORTIFHUNG,
+                              AnswerTimeoutMs, &ignored);
+        ASSERT_TRUE(::SendNotifyMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0));
+        // The dialog's own loop ends once it has handled OK; the dialog then hides.
+        const auto closing = Clock::now() + CodeDeadline;
+        while (::IsWindowVisible(dialog) && Clock::now() < closing)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_FALSE(::IsWindowVisible(dialog)) << "OK left Konfiguracja open";
+        ASSERT_TRUE(WaitUntilHandled(window));
+
+        std::ifstream saved(settingsFile, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(saved)), {});
+        EXPECT_NE(bytes.find("COMPORT=COM15"), std::string::npos) << "the settings file holds: " << bytes;
+
+        const HWND codeField = ::GetDlgItem(window, CardCodeFieldId);
+        ASSERT_TRUE(Press(window, ConnectCommand));
+        std::this_thread::sleep_for(QuietBeforeACard);
+        line.Send({0x32, 0xC4, 0x55, 0x66, 0x77});
+        EXPECT_EQ(WaitForText(codeField, "32 C4 55 66 77 "), "32 C4 55 66 77 ");
+
+        Press(window, QuitCommand);
+        ASSERT_EQ(running.WaitForExit(ExitDeadline), std::optional<DWORD>(0));
+    }
+    // The next start is on the port that was chosen: it connects and reads there at once.
+    const RunningProgram again = RunningProgram::Start(program);
+    const HWND window = WaitForMainWindow(again);
+    ASSERT_NE(window, nullptr) << WhyNoMainWindow(again);
+    const HWND codeField = ::GetDlgItem(window, CardCodeFieldId);
+    line.Open();
+    ASSERT_TRUE(Press(window, ConnectCommand));
+    std::this_thread::sleep_for(QuietBeforeACard);
+    line.Send({0x06, 0xC1, 0x2D, 0x0E, 0x9F});
+    EXPECT_EQ(WaitForText(codeField, "06 C1 2D 0E 9F "), "06 C1 2D 0E 9F ");
+    Press(window, QuitCommand);
+    EXPECT_EQ(again.WaitForExit(ExitDeadline), std::optional<DWORD>(0));
 }
 
 }  // namespace
