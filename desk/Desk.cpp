@@ -98,13 +98,11 @@ void Desk::ShowConnected(Clock::time_point now)
 {
     view_.connectCaption = view_.connectMenuCaption = DisconnectCaption;
     view_.settingsEnabled = false;
-    // Bytes are taken in as they reach the port, so that a tick knows whether the reader is still
-    // sending; an idle line wakes nothing.
-    view_.watchPort = true;
     ++view_.connection;
     ticksFrom_ = now;
     tickDue_.reset();
     watchResumes_.reset();
+    FollowLine();
     ShowStatus(ConnectedStatus);
 }
 
@@ -112,10 +110,10 @@ void Desk::Disconnect()
 {
     view_.connectCaption = view_.connectMenuCaption = ConnectCaption;
     view_.settingsEnabled = true;
-    view_.watchPort = false;
     reader_.ClosePort();
     tickDue_.reset();
     watchResumes_.reset();
+    FollowLine();
     // The field keeps the last code shown.
     ShowStatus(DisconnectedStatus);
 }
@@ -124,10 +122,9 @@ void Desk::PortReadable(Clock::time_point now)
 {
     // Readable, yet nothing there: a look took the bytes first. A port that stays so must not
     // wake us again and again; the watch rests until the next tick.
-    if (Look(now) == Arrival::Nothing) {
-        view_.watchPort = false;
+    if (Look(now) == Arrival::Nothing)
         watchResumes_ = NextTickAt(now + Clock::duration(1));
-    }
+    FollowLine();
 }
 
 void Desk::Wake(Clock::time_point now)
@@ -139,14 +136,13 @@ void Desk::Wake(Clock::time_point now)
     }
     if (!reader_.IsOpen())
         return;
-    if (watchResumes_ && now >= *watchResumes_) {
+    if (watchResumes_ && now >= *watchResumes_)
         watchResumes_.reset();
-        view_.watchPort = true;
-    }
     if (tickDue_ && now >= *tickDue_)
         Tick(now);
     else
         Look(now);
+    FollowLine();
 }
 
 Arrival Desk::Look(Clock::time_point now)
@@ -190,6 +186,15 @@ void Desk::LookForVanishedReader(Clock::time_point now)
         return;
     awaitingReader_ = false;
     ShowConnected(now);
+}
+
+void Desk::FollowLine()
+{
+    // Bytes are taken in as they reach the port, so that the moment the line rests is known and a
+    // code shows at the next tick. A burst that can no longer be a code only has to be seen to
+    // end: the look NextWake() asks for once the line may have rested is enough, and a card left
+    // on a repeating reader, or a flood, costs a look per QuietGap rather than a wake-up per byte.
+    view_.watchPort = reader_.IsOpen() && !watchResumes_ && !reader_.DroppingBurst();
 }
 
 void Desk::ShowStatus(std::string status, std::string reason)

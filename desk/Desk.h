@@ -91,6 +91,7 @@ private:
     void Tick(Clock::time_point now);
     void LetGoOfVanishedReader(Clock::time_point now);
     void LookForVanishedReader(Clock::time_point now);
+    void FollowLine();
     void ShowStatus(std::string status, std::string reason = {});
     Clock::time_point NextTickAt(Clock::time_point now) const;
 

@@ -28,7 +28,7 @@ Arrival CardReader::ReceiveArrivedBytes(Clock::time_point now)
     if (!queued)
         return Arrival::DeviceGone;
     if (*queued == 0) {
-        reception_.TakeIn({}, now);
+        reception_.FoundNothing(now);
         return Arrival::Nothing;
     }
 
@@ -39,6 +39,8 @@ Arrival CardReader::ReceiveArrivedBytes(Clock::time_point now)
             port_->Read(std::span(receiveBuffer_).first(std::min(remaining, receiveBuffer_.size())));
         if (got.read == 0)
             break;
+        // Even a read whose every byte was a line error's mark, or the start of one, tells that the
+        // line was not at rest.
         reception_.TakeIn(std::span(receiveBuffer_).first(got.size), now, got.lineError);
         remaining -= std::min(remaining, got.read);
     }

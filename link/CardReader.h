@@ -67,6 +67,10 @@ public:
     // A whole code has come and waits for the tick.
     bool CodeWaiting() const noexcept { return IsOpen() && reception_.CodeWaiting(); }
 
+    // What comes now belongs to a burst that cannot be a code: it need not be looked at as it
+    // comes, only once the line may have rested (NextLookDue()).
+    bool DroppingBurst() const noexcept { return IsOpen() && reception_.DroppingBurst(); }
+
     // When the port should next be looked at even if nothing arrives: the moment a look that finds
     // nothing would show that the line has rested. Nothing while the port is closed or the line
     // is known to be at rest, so an idle line costs no looks.

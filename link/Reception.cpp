@@ -2,56 +2,77 @@
 
 #include <algorithm>
 
-void Reception::TakeIn(std::span<const std::uint8_t> bytes, Clock::time_point now, bool lineError)
-{
-    const bool restedSinceLastBytes = now - lastBytesAt_ >= QuietGap;
-    if (bytes.empty()) {
-        if (restedSinceLastBytes && !restSeen_) {
-            restSeen_ = true;
-            droppingBurst_ = false;
-            // Too short for a code: a glitch, a line break, a reader plugged in.
-            if (kept_ < CardCodeLength)
-                kept_ = 0;
-        }
-        return;
-    }
+namespace {
 
-    restSeen_ = false;
-    lastBytesAt_ = now;
-    if (lineError) {
-        Drop();
-        return;
-    }
-    if (droppingBurst_)
-        return;
-    // A code waits for the tick; whatever follows it belongs to no code that can be shown.
-    if (kept_ == CardCodeLength) {
-        droppingBurst_ = true;
-        return;
-    }
-    // The line may have rested between the bytes kept and these while nobody looked.
-    if (kept_ > 0 && restedSinceLastBytes) {
-        Drop();
-        return;
-    }
-    // Nothing kept and no burst to drop: a rest was seen, and these bytes begin a code.
-    const std::size_t taken = std::min(bytes.size(), CardCodeLength - kept_);
-    std::ranges::copy(bytes.first(taken), code_.begin() + static_cast<std::ptrdiff_t>(kept_));
-    kept_ += taken;
-    if (taken < bytes.size())
-        droppingBurst_ = true;
+constexpr std::uint8_t CarriageReturn = 0x0D;
+constexpr std::uint8_t LineFeed = 0x0A;
+
+// Whether `byte`, at `position` of a period of `period` bytes, fits the period's shape: the code's
+// own bytes may be anything; a period of six ends in CR or LF, one of seven in CR LF.
+bool FitsPeriod(std::size_t period, std::size_t position, std::uint8_t byte)
+{
+    if (position < CardCodeLength)
+        return true;
+    if (period == CardCodeLength + 1)
+        return byte == CarriageReturn || byte == LineFeed;
+    return byte == (position == CardCodeLength ? CarriageReturn : LineFeed);
 }
 
-std::optional<std::array<std::uint8_t, CardCodeLength>> Reception::TakeCode()
+}  // namespace
+
+void Reception::TakeIn(std::span<const std::uint8_t> bytes, Clock::time_point now, bool lineError)
 {
-    if (kept_ < CardCodeLength)
-        return std::nullopt;
-    kept_ = 0;
-    // The burst the code came in may go on: a reader repeating it while the card lies there, a
-    // terminator, a flood.
-    if (!restSeen_)
-        droppingBurst_ = true;
-    return code_;
+    // The line has not rested since the last look that found something, or this look came so
+    // late that it may have rested unseen in between.
+    const bool lookedLate = !restSeen_ && now - lastBytesAt_ >= QuietGap;
+    restSeen_ = false;
+    lastBytesAt_ = now;
+    if (dropping_)
+        return;
+    if (lineError || lookedLate) {
+        Drop();
+        return;
+    }
+    for (const std::uint8_t byte : bytes)
+        Take(byte);
+    if (std::ranges::none_of(repeats_, [](bool repeats) { return repeats; })) {
+        Drop();
+        return;
+    }
+    for (std::size_t i = 0; i < PeriodCount; ++i) {
+        if (repeats_[i] && length_ >= 2 * (CardCodeLength + i)) {
+            // The same code twice, back to back: a card lying on a repeating reader. What follows
+            // is that card still lying there.
+            code_.emplace();
+            std::ranges::copy_n(start_.begin(), CardCodeLength, code_->begin());
+            Drop();
+            return;
+        }
+    }
+}
+
+void Reception::FoundNothing(Clock::time_point now)
+{
+    if (restSeen_ || now - lastBytesAt_ < QuietGap)
+        return;
+    restSeen_ = true;
+    if (!dropping_) {
+        for (std::size_t i = 0; i < PeriodCount; ++i) {
+            if (IsCode(CardCodeLength + i)) {
+                code_.emplace();
+                std::ranges::copy_n(start_.begin(), CardCodeLength, code_->begin());
+                break;
+            }
+        }
+    }
+    StartBurst();
+}
+
+std::optional<Reception::Code> Reception::TakeCode()
+{
+    std::optional<Code> code = code_;
+    code_.reset();
+    return code;
 }
 
 std::optional<Reception::Clock::time_point> Reception::RestVisibleAt() const
@@ -61,10 +82,34 @@ std::optional<Reception::Clock::time_point> Reception::RestVisibleAt() const
     return lastBytesAt_ + QuietGap;
 }
 
+void Reception::Take(std::uint8_t byte)
+{
+    const std::size_t at = length_++;
+    if (at < start_.size())
+        start_[at] = byte;
+    for (std::size_t i = 0; i < PeriodCount; ++i) {
+        const std::size_t period = CardCodeLength + i;
+        if (at < period)
+            repeats_[i] = repeats_[i] && FitsPeriod(period, at, byte);
+        else
+            repeats_[i] = repeats_[i] && byte == start_[at % period];
+    }
+}
+
+bool Reception::IsCode(std::size_t period) const
+{
+    return repeats_[period - CardCodeLength] && length_ >= period && length_ % period == 0;
+}
+
+void Reception::StartBurst()
+{
+    dropping_ = false;
+    length_ = 0;
+    repeats_.fill(true);
+}
+
 void Reception::Drop()
 {
-    // A code already whole was checked as it came; only one still coming is lost.
-    if (kept_ < CardCodeLength)
-        kept_ = 0;
-    droppingBurst_ = true;
+    dropping_ = true;
+    length_ = 0;
 }

@@ -14,14 +14,14 @@
 #include <string>
 
 // How long the line must be seen at rest before its next byte may begin a card code. Bytes closer
-// together than this belong to one burst, and a tick that takes a code drops the rest of its burst.
+// together than this belong to one burst.
 //
 // A USB serial adapter hands received bytes over in packets, commonly every 16 ms (its latency
 // timer), and a 16550 UART at its usual trigger of 8 bytes hands a steady 2400 bit/s stream over
 // every 33 ms, after a pause only once 4 character times (17 ms) have passed. Pieces of one burst
 // can therefore reach us 33 ms apart; at 40 ms they stay one burst, so a pause inside a burst is
-// never taken for the start of a code. Longer would only drop more codes that closely follow a
-// shown one.
+// never taken for its end. Longer would only delay every code and merge more cards laid in quick
+// succession into one burst that shows nothing.
 inline constexpr std::chrono::milliseconds QuietGap{40};
 
 // What a look at the open port found.
@@ -36,40 +36,50 @@ struct PollResult {
     bool deviceGone = false;              // the open port's device has disappeared
 };
 
-// The card code being received. It is fed every look at the port, with what the look found and
-// when, and asked for a code at each tick.
+// The card code being received. It is told of every look at the port, with what the look found
+// and when, and asked for a code at each tick.
 //
-// A card code is five bytes with no rest inside, after a rest. A rest counts only when a look has
-// seen it: a look that found nothing, QuietGap or more after the bytes before it were found (or
-// after the port was opened). A look that comes late and finds bytes proves nothing about the time
-// in between (the program may have been held up while the reader went on sending), so:
-// - bytes that follow no seen rest continue the burst before them; after an open that is whatever
-//   the reader was already sending, which is dropped until the line is seen to rest;
-// - bytes of a code that a seen rest leaves short of five are noise, and are dropped;
-// - a code begun but not finished when a late look finds more bytes may have had a rest inside it
-//   that nobody saw, so it is dropped with the rest of its burst;
-// - a tick that takes a code while the line has not been seen to rest since drops the rest of that
-//   burst (a reader repeating the code while a card lies on it, a terminator, a flood).
+// The bytes cannot say where a code begins, but a whole burst can say whether it is one. A burst
+// is what comes between two rests that looks have seen: a look that found nothing, QuietGap or
+// more after the bytes before it were found (or after the port was opened). It is a card code
+// only when it has a code's shape:
+// - the five bytes of a code, alone or followed by a terminator (CR, LF or CR LF);
+// - or that, again and again back to back: a reader repeating the code while a card lies on it.
+//   Two whole repeats prove it, so the code need not wait until the card is lifted.
+// Anything else is noise: a stray byte glued onto a card, codes of several cards back to back, a
+// flood, a code cut by a line error. A look that comes late and finds bytes proves nothing about
+// the time in between (the program may have been held up while the reader went on), so bytes a
+// late look finds after those of the burst so far may follow a rest nobody saw, and make the
+// burst noise. After an open the line may be anywhere inside whatever the reader was sending, so
+// its bytes are noise until a rest is seen.
 // What cannot be told from the bytes and their moments is never shown: a code not shown is a card
 // laid again, a wrong code is a wrong person.
 class Reception {
 public:
     using Clock = std::chrono::steady_clock;
+    using Code = std::array<std::uint8_t, CardCodeLength>;
 
     // A fresh line, opened at `openedAt`.
     explicit Reception(Clock::time_point openedAt) : lastBytesAt_(openedAt) { }
 
-    // One look at the port at `now`: the bytes found waiting, in the order they came (none when
-    // the port held nothing), and whether the line reported an error among them (a break, a
-    // framing or parity error): such bytes are noise, not a code.
+    // A look at `now` found the line had sent something: `bytes`, in the order they came, and
+    // whether a line error (a break, a framing or parity error) came among them. Such bytes are
+    // left out of `bytes` and make the burst noise; `bytes` may then be empty.
     void TakeIn(std::span<const std::uint8_t> bytes, Clock::time_point now, bool lineError = false);
 
-    // The tick, after its own look: the code, once five bytes of one have come. Each code is
-    // handed out once.
-    std::optional<std::array<std::uint8_t, CardCodeLength>> TakeCode();
+    // A look at `now` found nothing waiting.
+    void FoundNothing(Clock::time_point now);
 
-    // A whole code has come, and waits for TakeCode().
-    bool CodeWaiting() const noexcept { return kept_ == CardCodeLength; }
+    // The tick, after its own look: the code of the latest burst that proved to be one. Each code
+    // is handed out once.
+    std::optional<Code> TakeCode();
+
+    // A code has been proved, and waits for TakeCode().
+    bool CodeWaiting() const noexcept { return code_.has_value(); }
+
+    // The burst on the line can no longer become a code: until the line rests, what comes only
+    // needs to be noticed, not looked at byte by byte. A look at RestVisibleAt() is enough.
+    bool DroppingBurst() const noexcept { return dropping_; }
 
     // When a look that finds nothing would see the line at rest: QuietGap after the last bytes
     // (or the open). Nothing when the rest has been seen and no byte has come since, so an idle
@@ -77,14 +87,25 @@ public:
     std::optional<Clock::time_point> RestVisibleAt() const;
 
 private:
+    // The shapes a burst may have: this many bytes repeated, whole.
+    static constexpr std::size_t PeriodCount = 3;  // five bytes, with one or two terminator bytes
+    static constexpr std::size_t LongestPeriod = CardCodeLength + 2;
+
+    void Take(std::uint8_t byte);
+    bool IsCode(std::size_t period) const;
+    void StartBurst();
     void Drop();
 
-    std::array<std::uint8_t, CardCodeLength> code_{};
-    std::size_t kept_ = 0;  // bytes of code_ that have come
     Clock::time_point lastBytesAt_;
     // A look has seen the line at rest since the last bytes.
     bool restSeen_ = false;
-    // The bytes that come belong to a burst that is not a code (or whose code was taken), until
-    // the line is seen to rest. A fresh line starts inside whatever the reader was sending.
-    bool droppingBurst_ = true;
+    // The burst is noise (or its code was taken) until the line is seen to rest. A fresh line
+    // starts inside whatever the reader was sending.
+    bool dropping_ = true;
+    // The burst so far: its length, its first bytes, and which periods it still repeats.
+    std::size_t length_ = 0;
+    std::array<std::uint8_t, LongestPeriod> start_{};
+    std::array<bool, PeriodCount> repeats_{};
+    // The code of a burst that proved to be one, until the tick takes it.
+    std::optional<Code> code_;
 };

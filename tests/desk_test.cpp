@@ -131,6 +131,10 @@ TEST_P(DeskStates, ShowTheirTexts)
     EXPECT_EQ(view.connectMenuCaption, GetParam().menuItem);
     EXPECT_EQ(view.settingsEnabled, GetParam().settingsEnabled);
     EXPECT_EQ(view.status, GetParam().status);
+    // A fresh line is inside whatever the reader was sending until it is seen to rest.
+    EXPECT_FALSE(view.watchPort);
+    if (desk->Connected())
+        WakeWhenAsked();
     EXPECT_EQ(view.watchPort, desk->Connected());
 }
 
@@ -151,10 +155,10 @@ TEST_F(DeskTest, AFailedOpenSaysWhyAndChangesNothingElse)
 
 TEST_F(DeskTest, ACodeShowsAtTheNextTickAndThenNothingWakes)
 {
-    // Ticks fall every 100 ms from the connect; a code shows at the first one from the moment it
-    // came, whatever the looks in between.
+    // Ticks fall every 100 ms from the connect; a code shows at the first one once the line has
+    // been seen to rest behind it, whatever the looks in between.
     const std::pair<std::chrono::milliseconds, std::chrono::milliseconds> cases[] = {
-        {230ms, 300ms}, {299ms, 300ms}, {300ms, 300ms}, {301ms, 400ms}, {1001ms, 1100ms},
+        {230ms, 300ms}, {259ms, 300ms}, {260ms, 300ms}, {261ms, 400ms}, {1001ms, 1100ms},
     };
     for (const auto& [arrives, shown] : cases) {
         Start();
@@ -228,6 +232,78 @@ TEST_F(DeskTest, AWatchThatFindsNothingRestsUntilTheNextTick)
     WakeWhenAsked();
     EXPECT_TRUE(desk->View().watchPort);
     EXPECT_FALSE(desk->NextWake());
+}
+
+// Plays bytes reaching COM4, each at its moment after `from`, as a window does: a look when the
+// port turns readable while the view says to watch it, and a wake-up when the desk asks. Returns
+// how many times the desk was called between `from` and `until`.
+int PlayAsAWindow(Desk& desk, FakeReaderPorts& ports, Clock::time_point from, Clock::time_point until,
+                  const std::vector<std::pair<Clock::duration, std::vector<std::uint8_t>>>& arrivals)
+{
+    int calls = 0;
+    auto next = arrivals.begin();
+    for (;;) {
+        const std::optional<Clock::time_point> wake = desk.NextWake();
+        const std::optional<Clock::time_point> arrival =
+            next == arrivals.end() ? std::nullopt : std::optional(from + next->first);
+        if (arrival && (!wake || *arrival < *wake) && *arrival <= until) {
+            ports.Arrive("COM4", next->second);
+            ++next;
+            if (desk.View().watchPort) {
+                desk.PortReadable(*arrival);
+                ++calls;
+            }
+        } else if (wake && *wake <= until) {
+            desk.Wake(*wake);
+            ++calls;
+        } else {
+            return calls;
+        }
+    }
+}
+
+// Bytes one by one as the line sends them at 2400 bit/s, `count` of them from `start`, repeating
+// `pattern`.
+std::vector<std::pair<Clock::duration, std::vector<std::uint8_t>>> Paced(Clock::duration start,
+                                                                         const std::vector<std::uint8_t>& pattern,
+                                                                         std::size_t count, Clock::duration every)
+{
+    std::vector<std::pair<Clock::duration, std::vector<std::uint8_t>>> bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Clock::duration repeat = every * static_cast<int>(i / pattern.size());
+        const Clock::duration within = std::chrono::microseconds(4167) * static_cast<int>(i % pattern.size() + 1);
+        bytes.push_back({start + repeat + within, {pattern[i % pattern.size()]}});
+    }
+    return bytes;
+}
+
+TEST_F(DeskTest, ALineThatNeverRestsIsLookedAtOncePerQuietGap)
+{
+    // A card left on a reader that repeats its code every 30 ms, and a flood of bytes back to
+    // back, for 2 s each: byte by byte they would wake the desk hundreds of times a second. Once
+    // the burst cannot be a code (or its code is known), a look each time the line might have
+    // rested is enough.
+    const std::vector<std::uint8_t> flood = {0x5A, 0xA5, 0x3C, 0xC3, 0x96, 0x69, 0x0F};
+    const std::pair<const char*, std::vector<std::pair<Clock::duration, std::vector<std::uint8_t>>>> lines[] = {
+        {"a card left on a repeating reader", Paced(0ms, Code, 2000 / 30 * Code.size(), 30ms)},
+        {"a flood", Paced(0ms, flood, 480, flood.size() * std::chrono::microseconds(4167))},
+    };
+    for (const auto& [name, line] : lines) {
+        Start();
+        ports.Plug("COM4");
+        ConnectAndSeeTheLineRest();
+        const Clock::time_point from = now;
+        const int calls = PlayAsAWindow(*desk, ports, from, from + 2s, line);
+        EXPECT_LE(calls, 2 * 30) << name;
+        EXPECT_EQ(desk->View().cardCode, name == lines[0].first ? "04 A1 3C 7F 22 " : "00 00 00 00 00") << name;
+
+        // Once the line rests, the next card is looked at byte by byte again, and shows.
+        now = from + 3s;
+        PlayAsAWindow(*desk, ports, now, now + 1s, Paced(0ms, {0x70, 0x61, 0x62, 0x63, 0x64}, 5, 0ms));
+        EXPECT_EQ(desk->View().cardCode, "70 61 62 63 64 ") << name;
+        EXPECT_TRUE(desk->View().watchPort) << name;
+        EXPECT_FALSE(desk->NextWake()) << name;
+    }
 }
 
 // --- a reader that vanishes ----------------------------------------------------------------------

@@ -52,7 +52,7 @@ protected:
     CardReader cardReader;
 };
 
-TEST_F(ReceptionOnPort, WaitsForAWholeCode)
+TEST_F(ReceptionOnPort, ShowsACodeOnceTheLineHasRestedBehindIt)
 {
     SeeTheLineRest();
     Arrive({0x01, 0x02, 0x03, 0x04});
@@ -60,16 +60,18 @@ TEST_F(ReceptionOnPort, WaitsForAWholeCode)
     EXPECT_FALSE(cardReader.PollReceiver(origin + 60ms).cardCode);
 
     Arrive({0x05});  // the four are the program's now, no longer queued in the driver
-    EXPECT_EQ(cardReader.PollReceiver(origin + 70ms).cardCode, "01 02 03 04 05 ");
-    EXPECT_FALSE(cardReader.PollReceiver(origin + 80ms).cardCode);
+    EXPECT_FALSE(cardReader.PollReceiver(origin + 70ms).cardCode) << "a sixth byte could still come";
+    EXPECT_EQ(cardReader.NextLookDue(), origin + 70ms + QuietGap);
+    EXPECT_EQ(cardReader.PollReceiver(origin + 70ms + QuietGap).cardCode, "01 02 03 04 05 ");
+    EXPECT_FALSE(cardReader.PollReceiver(origin + 200ms).cardCode);
 }
 
-TEST_F(ReceptionOnPort, ShowsTheFirstFiveQueuedBytesAndDropsTheRest)
+TEST_F(ReceptionOnPort, TwelveQueuedBytesAreNoCode)
 {
     SeeTheLineRest();
     Arrive({0x00, 0x1F, 0xA0, 0xFF, 0x7E, 0x11, 0x13, 0x0D, 0x0A, 0x03, 0x1A, 0x04});
-    EXPECT_EQ(cardReader.PollReceiver(origin + 50ms).cardCode, "00 1F A0 FF 7E ");
-    EXPECT_FALSE(cardReader.PollReceiver(origin + 150ms).cardCode) << "the other seven bytes must be gone";
+    EXPECT_FALSE(cardReader.PollReceiver(origin + 50ms).cardCode);
+    EXPECT_FALSE(cardReader.PollReceiver(origin + 150ms).cardCode);
 }
 
 TEST_F(ReceptionOnPort, PassesEveryByteValueThroughUnchanged)
@@ -87,7 +89,8 @@ TEST_F(ReceptionOnPort, PassesEveryByteValueThroughUnchanged)
         ASSERT_EQ(cardReader.ReceiveArrivedBytes(now), Arrival::Nothing);  // the line rests
         reader.Send(bytes);
         ASSERT_TRUE(reader.WaitUntilQueued(QueuedSize(bytes)));
-        EXPECT_EQ(cardReader.PollReceiver(now + 10ms).cardCode, text);
+        ASSERT_EQ(cardReader.ReceiveArrivedBytes(now + 10ms), Arrival::Bytes);
+        EXPECT_EQ(cardReader.PollReceiver(now + 10ms + QuietGap).cardCode, text);
     }
 }
 
@@ -124,7 +127,7 @@ TEST_F(ReceptionOnPort, KeepsUpWithAFloodWithoutWaiting)
 
     // Each tick returns with what was queued when it looked; if one waited for more, the writer
     // would finish during it and the loop would end after a single tick. The flood is one burst,
-    // so it shows one code, its first bytes.
+    // and no code.
     int ticks = 0;
     std::vector<std::string> codes;
     auto now = origin + QuietGap;
@@ -138,8 +141,7 @@ TEST_F(ReceptionOnPort, KeepsUpWithAFloodWithoutWaiting)
     writer.join();
 
     EXPECT_GT(ticks, 1);
-    ASSERT_FALSE(codes.empty());
-    EXPECT_EQ(codes.front(), "00 07 0E 15 1C ");
+    EXPECT_TRUE(codes.empty()) << codes.front();
 }
 
 // The reader on the fixture's port, driven by the test's clock.
@@ -184,9 +186,9 @@ private:
 // A few of the reception's cases end to end: what the reader reads off the port, and how.
 const LineCase PortCases[] = {
     {"ExactlyFiveWith0xFF", {{10ms, {0x00, 0x1F, 0xA0, 0xFF, 0x7E}}}, {"00 1F A0 FF 7E "}},
-    // What stays queued after a look would be found by the next one, as if it had come then.
-    {"TwelveAtOnceThenTheNextCardSoonAfter", Joined({{{10ms, Twelve}}, Paced(105ms, NextCard)}),
-     {"00 1F A0 FF 7E ", Text(NextCard)}},
+    {"TwelveAtOnceThenTheNextCardAfterARest", Joined({{{10ms, Twelve}}, Paced(105ms, NextCard)}),
+     {Text(NextCard)}},
+    {"AStrayByte20msBeforeACard", Joined({{{10ms, {0x99}}}, Paced(30ms - ByteTime, Code)}), {}},
     {"HeldCardThroughAUsbAdapterThenTheNextCard",
      InUsbPackets(Joined({Held(10ms, Code, 1000ms, 30ms), Paced(2000ms, NextCard)})),
      {Text(Code), Text(NextCard)}},
@@ -212,6 +214,7 @@ TEST_F(ReceptionOnPort, AReconnectStartsInsideWhateverTheReaderIsSending)
 {
     SeeTheLineRest();
     Arrive({0x01, 0x02, 0x03, 0x04, 0x05});
+    ASSERT_EQ(cardReader.ReceiveArrivedBytes(origin + 50ms), Arrival::Bytes);
     EXPECT_EQ(cardReader.PollReceiver(origin + 100ms).cardCode, "01 02 03 04 05 ");
 
     // Reconnected at once: until a look sees the fresh line rest, its bytes are not a code.
@@ -225,7 +228,8 @@ TEST_F(ReceptionOnPort, AReconnectStartsInsideWhateverTheReaderIsSending)
     EXPECT_EQ(cardReader.ReceiveArrivedBytes(reopened + 10ms + QuietGap), Arrival::Nothing);
     EXPECT_FALSE(cardReader.NextLookDue()) << "a line seen at rest needs no more looks";
     Arrive({0x1A, 0x1B, 0x1C, 0x1D, 0x1E});
-    EXPECT_EQ(cardReader.PollReceiver(reopened + 100ms).cardCode, "1A 1B 1C 1D 1E ");
+    EXPECT_FALSE(cardReader.PollReceiver(reopened + 100ms).cardCode);
+    EXPECT_EQ(cardReader.PollReceiver(reopened + 200ms).cardCode, "1A 1B 1C 1D 1E ");
 }
 
 }  // namespace

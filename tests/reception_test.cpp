@@ -39,7 +39,10 @@ public:
     bool Look(Micros at) override
     {
         const bool found = !waiting_.empty();
-        reception_->TakeIn(waiting_, At(at));
+        if (found)
+            reception_->TakeIn(waiting_, At(at));
+        else
+            reception_->FoundNothing(At(at));
         waiting_.clear();
         return found;
     }
@@ -67,15 +70,31 @@ private:
 
 const LineCase LineCases[] = {
     {"ExactlyFive", {{10ms, {0x00, 0x1F, 0xA0, 0xFF, 0x7E}}}, {"00 1F A0 FF 7E "}},
-    {"TwelveAtOnce", {{10ms, Twelve}}, {"00 1F A0 FF 7E "}},
-    // What stays queued after a look would be found by the next one, as if it had come then.
-    {"TwelveAtOnceThenTheNextCardSoonAfter", Joined({{{10ms, Twelve}}, Paced(105ms, NextCard)}),
-     {"00 1F A0 FF 7E ", Text(NextCard)}},
     {"FlowControlBytesAreCodeBytes", Paced(10ms, {0x11, 0x13, 0x11, 0x13, 0x11}),
      {"11 13 11 13 11 "}},
 
-    // A code is five bytes with no rest inside: four, then a fifth without a rest, make a code;
-    // four that the line then rests after are noise, and so is the fifth after that rest.
+    // A burst is a code only when it has a code's shape: five bytes, alone or with a terminator.
+    {"CodeThenCR", Paced(10ms, With(Code, {0x0D})), {Text(Code)}},
+    {"CodeThenLF", Paced(10ms, With(Code, {0x0A})), {Text(Code)}},
+    {"CodeThenCRLF", Paced(10ms, With(Code, CRLF)), {Text(Code)}},
+    {"CodeThenCRLFCutByATickThenTheNextCode",
+     Joined({Paced(75ms, With(Code, CRLF)), Paced(275ms, With(NextCard, CRLF))}),
+     {Text(Code), Text(NextCard)}},
+    {"FourBytes", Paced(10ms, {1, 2, 3, 4}), {}},
+    {"SixBytesWithoutATerminator", Paced(10ms, With(Code, {0x99})), {}},
+    // Bytes that begin the code again, without finishing it: no whole repeat.
+    {"ACodeThenItsFirstByteAgain", Paced(10ms, With(Code, {0x04})), {}},
+    {"ACodeThenPartOfItAgain", Paced(10ms, With(Code, {0x04, 0xA1, 0x3C})), {}},
+    {"CodeThenLFCR", Paced(10ms, With(Code, {0x0A, 0x0D})), {}},
+    {"CodeThenCRLFThenMore", Paced(10ms, With(Code, {0x0D, 0x0A, 0x0D})), {}},
+    // Twelve bytes at once are no code, nor is the next card soon after them: it comes before
+    // the line has rested.
+    {"TwelveAtOnceThenTheNextCardSoonAfter", Joined({{{10ms, Twelve}}, Paced(35ms, NextCard)}), {}},
+    {"TwelveAtOnceThenTheNextCardAfterARest", Joined({{{10ms, Twelve}}, Paced(105ms, NextCard)}),
+     {Text(NextCard)}},
+
+    // Four bytes, then a fifth without a rest, make a code; four that the line then rests after
+    // are noise, and so is the fifth after that rest.
     {"FourBytesThenAFifthWithoutARest", {{10ms, {1, 2, 3, 4}}, {30ms, {5}}}, {"01 02 03 04 05 "}},
     {"FourBytesThenAFifthAfterARestThenACard",
      Joined({{{10ms, {1, 2, 3, 4}}, {1000ms, {5}}}, Paced(2000ms, NextCard)}), {Text(NextCard)}},
@@ -83,15 +102,23 @@ const LineCase LineCases[] = {
     {"ACodeInTwoPieces16msApart", {{10ms, {0x04, 0xA1, 0x3C}}, {26ms, {0x7F, 0x22}}}, {Text(Code)}},
     {"ACodeInTwoPieces33msApart", {{10ms, {0x04, 0xA1, 0x3C}}, {43ms, {0x7F, 0x22}}}, {Text(Code)}},
 
-    // Stray bytes (a glitch as a reader is plugged in, a line break) are not the start of a code.
+    // Stray bytes (a glitch as a reader is plugged in, a line break) are no code, and neither is
+    // a card they come less than a rest before: where the code begins cannot be told.
     {"AStrayByteThenACardASecondLater", Joined({{{10ms, {0x00}}}, Paced(1000ms, Code)}), {Text(Code)}},
     {"ThreeStrayBytesThenACard", Joined({{{10ms, {0xFF, 0xFF, 0xFF}}}, Paced(1000ms, Code)}),
      {Text(Code)}},
-    // The look that sees the rest comes exactly QuietGap after the stray byte; the card follows.
+    // The look that sees the rest comes QuietGap after the stray byte; the card follows.
     {"AStrayByteThenACardRightAfterTheRest", Joined({{{10ms, {0x00}}}, Paced(50ms, NextCard)}),
      {Text(NextCard)}},
+    {"AStrayByte5msBeforeACard", Joined({{{10ms, {0x99}}}, Paced(15ms - ByteTime, Code)}), {}},
+    {"AStrayByte38msBeforeACard", Joined({{{10ms, {0x99}}}, Paced(48ms - ByteTime, Code)}), {}},
+    {"TwoStrayBytes20msBeforeACard", Joined({Paced(10ms, {0x99, 0x98}), Paced(38ms, Code)}), {}},
+    {"FourStrayBytes5msBeforeACardThenTheNextCard",
+     Joined({Paced(10ms, {0x99, 0x98, 0x97, 0x96}), Paced(32ms, Code), Paced(1000ms, NextCard)}),
+     {Text(NextCard)}},
+    {"AStrayByteBeforeACardWithCRLF", Joined({{{10ms, {0x99}}}, Paced(20ms, With(Code, CRLF))}), {}},
 
-    // Codes further apart than the poll: each one at the next tick, as before.
+    // Codes further apart than the poll: each one at the next tick after its rest.
     {"CodesEvery150ms", Every(10ms, 4, 150ms, 1),
      {"C0 DE 00 00 01 ", "C0 DE 00 00 02 ", "C0 DE 00 00 03 ", "C0 DE 00 00 04 "}},
     {"CodesEvery150msCaughtHalfWayByATick", Every(80ms, 4, 150ms, 1),
@@ -103,23 +130,16 @@ const LineCase LineCases[] = {
     // Quiet counts from the last byte seen: a code soon after the line was found quiet is new.
     {"ACodeRightAfterTheLineWasFoundQuiet", Joined({Paced(10ms, Code), Paced(145ms, NextCard)}),
      {Text(Code), Text(NextCard)}},
-    // Only a burst still arriving at the tick is cut: after a quiet line, the next byte, even
-    // 5 ms after the tick that took a code, begins a new one.
     {"ACodeJustAfterATickThatFoundTheLineQuiet", Joined({Paced(10ms, Code), Paced(101ms, NextCard)}),
      {Text(Code), Text(NextCard)}},
 
-    // A terminator is the rest of its code's burst, also when a tick cuts it off.
-    {"CodeThenCR", Paced(10ms, With(Code, {0x0D})), {Text(Code)}},
-    {"CodeThenCRLFCutByATickThenTheNextCode",
-     Joined({Paced(75ms, With(Code, CRLF)), Paced(275ms, With(NextCard, CRLF))}),
-     {Text(Code), Text(NextCard)}},
-
-    // Codes 25 ms apart make one burst: its first code shows, then the next card whole.
+    // Distinct codes back to back, with no rest between them, are one burst and no code.
     {"CodesEvery25msThenTheNextCard", Joined({Every(10ms, 8, 25ms, 1), Paced(1000ms, NextCard)}),
-     {"C0 DE 00 00 01 ", Text(NextCard)}},
-    // 60 ms apart, each code follows a rest of 43 ms: every one shown is whole, one per tick.
+     {Text(NextCard)}},
+    // 60 ms apart, each code follows a rest of 43 ms: each is a burst of its own, and a tick
+    // shows the latest that proved to be a code.
     {"CodesEvery60msThenTheNextCard", Joined({Every(10ms, 8, 60ms, 1), Paced(1500ms, NextCard)}),
-     {"C0 DE 00 00 01 ", "C0 DE 00 00 03 ", "C0 DE 00 00 05 ", "C0 DE 00 00 06 ", "C0 DE 00 00 08 ",
+     {"C0 DE 00 00 01 ", "C0 DE 00 00 03 ", "C0 DE 00 00 04 ", "C0 DE 00 00 06 ", "C0 DE 00 00 08 ",
       Text(NextCard)}},
 
     // A held card: its code and nothing else, then the next card laid on the reader whole.
@@ -130,10 +150,22 @@ const LineCase LineCases[] = {
     {"HeldCardThroughAUsbAdapterThenTheNextCard",
      InUsbPackets(Joined({Held(10ms, Code, 1000ms, 30ms), Paced(2000ms, NextCard)})),
      {Text(Code), Text(NextCard)}},
+    {"HeldCardWithCRLFThenTheNextCard",
+     Joined({Held(10ms, With(Code, CRLF), 1000ms, 45ms), Paced(2000ms, NextCard)}),
+     {Text(Code), Text(NextCard)}},
+    {"HeldCardWithCRThroughAUsbAdapter", InUsbPackets(Held(10ms, With(Code, {0x0D}), 1000ms, 30ms)),
+     {Text(Code)}},
+    // A stray byte glued onto a held card shifts every repeat: nothing shows until the card is
+    // laid again.
+    {"AStrayByteBeforeAHeldCardThenTheNextCard",
+     Joined({{{10ms, {0x99}}}, Held(20ms, Code, 1000ms, 30ms), Paced(2000ms, NextCard)}),
+     {Text(NextCard)}},
+    // A card swapped for another on the reader without a rest between their repeats.
+    {"HeldCardSwappedForAnotherWithoutARest",
+     Joined({Held(10ms, Code, 300ms, 30ms), Held(310ms, NextCard, 300ms, 30ms)}), {Text(Code)}},
 
-    // A line that never rests shows its first bytes; once it stops the next card shows whole.
-    {"FloodThenTheNextCard", Joined({Paced(10ms, Flood), Paced(1500ms, NextCard)}),
-     {"00 07 0E 15 1C ", Text(NextCard)}},
+    // A line that never rests shows nothing; once it stops the next card shows whole.
+    {"FloodThenTheNextCard", Joined({Paced(10ms, Flood), Paced(1500ms, NextCard)}), {Text(NextCard)}},
 
     // Connecting while a card lies on a repeating reader: the line starts somewhere inside a
     // repeat, so nothing shows until the reader has been seen to rest.
@@ -151,8 +183,8 @@ const LineCase LineCases[] = {
      InUsbPackets(Joined({Held(-11ms, With(Code, CRLF), 1000ms, 45ms), Paced(2000ms, NextCard)})),
      {Text(NextCard)}, {}, 0ms},
 
-    // The program held up while a card lies on the reader: a look that comes late and finds
-    // bytes continues the burst before it, whatever it finds.
+    // The program held up while a card lies on the reader: the repeats seen before the hold-up
+    // prove the code; what a late look finds is the rest of that burst.
     {"HeldCardWhileTheProgramIsHeldUp",
      Joined({Held(10ms, Code, 2000ms, 30ms), Paced(3000ms, NextCard)}), {Text(Code), Text(NextCard)},
      StallsEvery300ms(200ms, 2000ms)},
@@ -173,11 +205,20 @@ const LineCase LineCases[] = {
      {{20ms, 170ms}}},
     {"HeldUpBetweenAStrayByteAndACard", Joined({{{10ms, {0x00}}}, Paced(100ms, Code)}), {},
      {{20ms, 200ms}}},
+    // A stray byte, a rest and a card, all while the program is held up: one late look finds
+    // them together, and they are no code.
+    {"AStrayByteARestAndACardInOneHoldUpThenTheNextCard",
+     Joined({{{10ms, {0x99}}}, Paced(110ms, Code), Paced(1000ms, NextCard)}), {Text(NextCard)},
+     {{5ms, 300ms}}},
+    {"AStrayByteARestAndACardWithCRLFInOneHoldUp",
+     Joined({{{10ms, {0x99}}}, Paced(110ms, With(Code, CRLF))}), {}, {{5ms, 300ms}}},
 
-    // A rest that a look has seen begins a new code; a late look that finds bytes has seen none.
-    {"TheNextCodeAfterASeenRest", Joined({Paced(10ms, Code), Paced(70ms, NextCard)}), {Text(Code)}},
-    {"TheNextCodeAfterARestNobodySaw", Joined({Paced(10ms, Code), Paced(110ms, NextCard)}),
-     {Text(Code)}, {{35ms, 200ms}}},
+    // A rest that a look has seen ends a burst; a late look that finds bytes has seen none, and
+    // what came before it may have gone on.
+    {"TheNextCodeAfterASeenRest", Joined({Paced(10ms, Code), Paced(70ms, NextCard)}),
+     {Text(Code), Text(NextCard)}},
+    {"TheNextCodeAfterARestNobodySaw", Joined({Paced(10ms, Code), Paced(110ms, NextCard)}), {},
+     {{35ms, 200ms}}},
     {"TheNextCodeAfterARestSeenLate", Joined({Paced(10ms, Code), Paced(110ms, NextCard)}),
      {Text(Code), Text(NextCard)}, {{35ms, 100ms}}},
 };
@@ -193,29 +234,122 @@ TEST_P(ReceptionOverTime, ShowsOnlyCodesACardSent)
 INSTANTIATE_TEST_SUITE_P(Streams, ReceptionOverTime, ::testing::ValuesIn(LineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReceptionOfLineErrors, BytesWithALineErrorAreNoiseNotACode)
+// Line errors, as the looks report them: with bytes, or alone once their marks are taken out.
+struct LineErrorCase {
+    const char* name;
+    // What each look found, from a line seen at rest: bytes, with or without a line error; a look
+    // with no bytes and no error found nothing.
+    struct Look {
+        std::chrono::milliseconds at;
+        Bytes bytes;
+        bool lineError = false;
+    };
+    std::vector<Look> looks;
+    std::optional<std::string> shown;
+};
+
+void PrintTo(const LineErrorCase& c, std::ostream* out) { *out << c.name; }
+
+const LineErrorCase LineErrorCases[] = {
+    {"AnErrorAloneInOneReadInsideACode", {{100ms, {0x04, 0xA1}}, {104ms, {}, true}, {108ms, {0x7F, 0x22, 0x0D}}}, std::nullopt},
+    {"AnErrorWithTheBytesOfACode", {{100ms, {0x04, 0xA1}}, {110ms, {0x7F, 0x22}, true}}, std::nullopt},
+    {"AnErrorRightAfterAWholeCode", {{100ms, Code}, {110ms, {}, true}}, std::nullopt},
+    {"AnErrorRightBeforeACode", {{100ms, {}, true}, {110ms, Code}}, std::nullopt},
+    {"ACodeOnceTheLineHasRestedAfterAnError", {{100ms, {}, true}, {140ms, {}}, {200ms, Code}}, Text(Code)},
+    {"ACodeAndThenAnErrorAfterARest", {{100ms, Code}, {140ms, {}}, {200ms, {}, true}}, Text(Code)},
+};
+
+class ReceptionOfLineErrors : public ::testing::TestWithParam<LineErrorCase> {};
+
+TEST_P(ReceptionOfLineErrors, MakeTheirBurstNoise)
 {
-    // A break or a framing error inside a code: the bytes around it are no card's code, and
-    // neither is the next repeat glued onto what is left of it.
     const auto opened = Clock::time_point{} + 1h;
-    const Bytes piece = {0x04, 0xA1};
     ::Reception reception(opened);
-    reception.TakeIn({}, opened + QuietGap);
-    reception.TakeIn(piece, opened + 100ms);
-    reception.TakeIn(piece, opened + 110ms, /*lineError=*/true);
-    reception.TakeIn(Code, opened + 120ms);
-    EXPECT_FALSE(reception.TakeCode());
+    reception.FoundNothing(opened + QuietGap);
+    std::chrono::milliseconds last{};
+    std::optional<std::string> shown;
+    for (const LineErrorCase::Look& look : GetParam().looks) {
+        if (look.bytes.empty() && !look.lineError)
+            reception.FoundNothing(opened + look.at);
+        else
+            reception.TakeIn(look.bytes, opened + look.at, look.lineError);
+        if (const auto code = reception.TakeCode())
+            shown = FormatCardCode(*code);
+        last = look.at;
+    }
+    reception.FoundNothing(opened + last + 100ms);
+    if (const auto code = reception.TakeCode())
+        shown = FormatCardCode(*code);
+    EXPECT_EQ(shown, GetParam().shown);
+}
 
-    // Once the line is seen to rest, the next card shows.
-    reception.TakeIn({}, opened + 200ms);
-    reception.TakeIn(NextCard, opened + 300ms);
-    EXPECT_EQ(reception.TakeCode(), std::optional(std::to_array<std::uint8_t>({0x70, 0x61, 0x62, 0x63, 0x64})));
+INSTANTIATE_TEST_SUITE_P(Looks, ReceptionOfLineErrors, ::testing::ValuesIn(LineErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-    // An error after a whole code has come leaves that code as it was.
-    reception.TakeIn({}, opened + 400ms);
-    reception.TakeIn(Code, opened + 500ms);
-    reception.TakeIn(piece, opened + 510ms, /*lineError=*/true);
+// How soon a code is known, and what is looked at meanwhile.
+class ReceptionInTime : public ::testing::Test {
+protected:
+    // Each byte of `line` as it comes, from a line seen at rest.
+    void Take(const Line& line)
+    {
+        for (const Delivery& d : line)
+            reception.TakeIn(d.bytes, At(d.at));
+    }
+    static Clock::time_point At(Micros t) { return Clock::time_point{} + 1h + t; }
+
+    ::Reception reception{At(-1s)};
+    void SetUp() override { reception.FoundNothing(At(0ms)); }
+};
+
+TEST_F(ReceptionInTime, ASingleCodeIsKnownOnlyOnceTheLineRestsBehindIt)
+{
+    Take(Paced(10ms, Code));
+    EXPECT_FALSE(reception.CodeWaiting()) << "a sixth byte could still come";
+    const Micros lastByte = 10ms + 5 * ByteTime;
+    EXPECT_EQ(reception.RestVisibleAt(), At(lastByte + QuietGap));
+    reception.FoundNothing(At(lastByte + QuietGap - 1us));
+    EXPECT_FALSE(reception.CodeWaiting());
+    reception.FoundNothing(At(lastByte + QuietGap));
     EXPECT_EQ(reception.TakeCode(), std::optional(std::to_array<std::uint8_t>({0x04, 0xA1, 0x3C, 0x7F, 0x22})));
+    EXPECT_FALSE(reception.RestVisibleAt()) << "a line seen at rest needs no more looks";
+}
+
+TEST_F(ReceptionInTime, AHeldCardIsKnownFromItsSecondRepeatWhileItStillLies)
+{
+    for (const Bytes& period : {Code, With(Code, {0x0D}), With(Code, CRLF)}) {
+        SCOPED_TRACE(period.size());
+        reception = ::Reception(At(-1s));
+        reception.FoundNothing(At(0ms));
+        Take(Paced(10ms, period));
+        Take(Paced(40ms, Bytes(period.begin(), period.end() - 1)));
+        EXPECT_FALSE(reception.CodeWaiting()) << "one repeat and a piece";
+        Take({{40ms + ByteTime * static_cast<int>(period.size()), {period.back()}}});
+        EXPECT_EQ(reception.TakeCode(), std::optional(std::to_array<std::uint8_t>({0x04, 0xA1, 0x3C, 0x7F, 0x22})));
+        // The card lies there on: its repeats only have to be seen to end.
+        EXPECT_TRUE(reception.DroppingBurst());
+        Take(Paced(70ms, period));
+        EXPECT_FALSE(reception.TakeCode());
+    }
+}
+
+TEST_F(ReceptionInTime, ABurstIsDroppedAsSoonAsItCannotBeACode)
+{
+    const std::pair<const char*, Line> cases[] = {
+        {"six bytes, no terminator", Paced(10ms, With(Code, {0x99}))},
+        {"a terminator that is not CR, LF or CR LF", Paced(10ms, With(Code, {0x0A, 0x0D}))},
+        {"a repeat that differs", Paced(10ms, With(Code, {0x04, 0xA1, 0x3C, 0x7F, 0x23}))},
+    };
+    for (const auto& [name, line] : cases) {
+        reception = ::Reception(At(-1s));
+        reception.FoundNothing(At(0ms));
+        Take(Line(line.begin(), line.end() - 1));
+        EXPECT_FALSE(reception.DroppingBurst()) << name << ": not yet";
+        Take({line.back()});
+        EXPECT_TRUE(reception.DroppingBurst()) << name;
+        reception.FoundNothing(At(line.back().at + QuietGap));
+        EXPECT_FALSE(reception.TakeCode()) << name;
+        EXPECT_FALSE(reception.DroppingBurst()) << name << ": the next burst is looked at again";
+    }
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// The program's portable parts, built for Windows and run under Wine: card codes, reception from
-// bytes and moments alone, the INI text and its encodings, the order of port names. The Linux
-// tests drive the same code through pseudo-terminals; these need no port.
+// The program's portable parts, built for Windows and run under Wine: the INI text and its
+// encodings, the order of port names. Card codes and their reception run the Linux build's own
+// table (reception_test); the Linux tests drive the same code through pseudo-terminals; these need
+// no port.
 
-#include "link/CardCode.h"
-#include "link/Reception.h"
 #include "profile/ProfileEncoding.h"
 #include "profile/ProfileText.h"
 #include "serial/PortNameOrder.h"
@@ -20,68 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
-
-TEST(FormatCardCode, ShowsEachByteAsTwoUpperCaseDigitsAndASpace)
-{
-    const std::pair<std::array<std::uint8_t, 5>, const char*> cases[] = {
-        {{0x0A, 0x1B, 0x2C, 0x3D, 0x4E}, "0A 1B 2C 3D 4E "},
-        {{0x00, 0x11, 0x13, 0xFF, 0x0D}, "00 11 13 FF 0D "},
-    };
-    for (const auto& [code, text] : cases)
-        EXPECT_EQ(FormatCardCode(code), text);
-}
-
-// One look at the port: when, what it found, and whether the line reported an error among it.
-struct Look {
-    std::chrono::milliseconds at;
-    Bytes bytes;
-    bool lineError = false;
-};
-
-struct ReceptionCase {
-    const char* name;
-    std::vector<Look> looks;  // a tick after every look
-    std::vector<std::string> shown;
-};
-
-std::ostream& operator<<(std::ostream& out, const ReceptionCase& c) { return out << c.name; }
-
-class ReceptionOnWindows : public ::testing::TestWithParam<ReceptionCase> { };
-
-TEST_P(ReceptionOnWindows, ShowsOnlyCodesACardSent)
-{
-    const auto opened = std::chrono::steady_clock::time_point{} + 1h;
-    Reception reception(opened);
-    std::vector<std::string> shown;
-    for (const Look& look : GetParam().looks) {
-        reception.TakeIn(look.bytes, opened + look.at, look.lineError);
-        if (const auto code = reception.TakeCode())
-            shown.push_back(FormatCardCode(*code));
-    }
-    EXPECT_EQ(shown, GetParam().shown);
-}
-
-const Bytes Code = {0x04, 0xA1, 0x3C, 0x7F, 0x22};
-
-const ReceptionCase ReceptionCases[] = {
-    {"AfterASeenRest", {{40ms, {}}, {100ms, Code}}, {"04 A1 3C 7F 22 "}},
-    {"InPieces", {{40ms, {}}, {100ms, {0x04, 0xA1}}, {110ms, {0x3C, 0x7F, 0x22}}}, {"04 A1 3C 7F 22 "}},
-    {"NothingBeforeARestIsSeen", {{10ms, Code}}, {}},
-    {"ALateLookProvesNoRest", {{100ms, Code}}, {}},
-    {"ARepeatWhileTheCardLies",
-     {{40ms, {}}, {100ms, Code}, {130ms, Code}, {160ms, Code}},
-     {"04 A1 3C 7F 22 "}},
-    {"AShortBurstIsNoise",
-     {{40ms, {}}, {100ms, {0x04, 0xA1}}, {200ms, {}}, {300ms, Code}},
-     {"04 A1 3C 7F 22 "}},
-    {"ALineErrorMakesItNoise", {{40ms, {}}, {100ms, Code, true}}, {}},
-    {"TwoCards",
-     {{40ms, {}}, {100ms, Code}, {200ms, {}}, {300ms, {1, 2, 3, 4, 5}}},
-     {"04 A1 3C 7F 22 ", "01 02 03 04 05 "}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Streams, ReceptionOnWindows, ::testing::ValuesIn(ReceptionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FindCase {
     const char* name;
