@@ -1,12 +1,14 @@
 // Ending the program with a signal, as a logout, a shutdown, kill or Ctrl-C does, while it holds
 // the port: the program itself runs in a child process, connected to a pseudo-terminal that this
-// test holds, and must leave the port free when it has gone.
+// test holds, and must leave the port free when it has gone. And a signal that must not end it:
+// SIGPIPE, when what it reports goes to a pipe that nobody reads.
 
 #include "app/MainWindow.h"
 #include "settings/PortSettingsDialog.h"
 #include "app/Startup.h"
 #include "sim/PseudoTerminal.h"
 #include "support/ChildProcess.h"
+#include "support/Files.h"
 #include "support/Widgets.h"
 #include "widgets/StopSignalWatcher.h"
 
@@ -88,6 +90,14 @@ bool HasEnded(const ChildProcess& program)
         && info.si_pid != 0;
 }
 
+// A wait status as a failure message says it.
+std::string HowItEnded(int status)
+{
+    if (WIFSIGNALED(status))
+        return std::string("killed by SIG") + ::sigabbrev_np(WTERMSIG(status));
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+}
+
 TEST(StopSignal, EndsTheProgramAsKoniecDoesAndLeavesThePortFree)
 {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -101,9 +111,7 @@ TEST(StopSignal, EndsTheProgramAsKoniecDoesAndLeavesThePortFree)
 
         program.Send(signal);
         const int status = program.Wait();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << (WIFSIGNALED(status) ? "killed by the signal"
-                                    : "exit status " + std::to_string(WEXITSTATUS(status)));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << HowItEnded(status);
         EXPECT_EQ(ExclusiveFlag(reader), 0) << "the port is still locked";
     }
 }
@@ -154,11 +162,29 @@ TEST(StopSignal, FurtherStopSignalsWhileStoppingAreOnlyNoted)
             std::this_thread::sleep_for(c.spacing);
         }
         const int status = program.Wait();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << (WIFSIGNALED(status) ? std::string("killed by SIG") + ::sigabbrev_np(WTERMSIG(status))
-                                    : "exit status " + std::to_string(WEXITSTATUS(status)));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << HowItEnded(status);
         EXPECT_EQ(ExclusiveFlag(reader), 0) << "the port is still locked";
     }
+}
+
+// Whoever started the program may have stopped reading its standard error (a log reader that has
+// ended, a terminal's pipe that was closed). A port that will not open is reported there as well as
+// in the status panel's tooltip; that report is lost, but a click on Połącz must not end the program.
+TEST(UnreadStandardError, AReportThatCannotBeWrittenDoesNotEndTheProgram)
+{
+    const TempFolder folder("stop_signal_test");
+    // A runtime folder of its own, so that Qt has nothing to warn about as it starts: the report is
+    // then the first thing written.
+    ChildProcess program("/proc/self/exe", {std::string(RunProgram)},
+                         {{PortVariable, (folder.Path() / "ttyUSB0").string()},
+                          {"QT_QPA_PLATFORM", "offscreen"},
+                          {"XDG_RUNTIME_DIR", folder.Path().string()}},
+                         ChildProcess::ErrorOutput::Unread);
+    EXPECT_EQ(program.ReadLine(), "not connected");
+
+    program.Send(SIGTERM);
+    const int status = program.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << HowItEnded(status);
 }
 
 // The watcher in this process, with the stop signals at their defaults, as a desktop starts the
