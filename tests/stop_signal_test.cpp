@@ -1,6 +1,6 @@
-// Ending the program with a signal, as a logout, a shutdown, kill or Ctrl-C does, while it holds
-// the port: the program itself runs in a child process, connected to a pseudo-terminal that this
-// test holds, and must leave the port free when it has gone. And a signal that must not end it:
+// Ending the program with a signal, as a logout, a shutdown, kill, Ctrl-C or Ctrl-\ does, while it
+// holds the port: the program itself runs in a child process, connected to a pseudo-terminal that
+// this test holds, and must leave the port free when it has gone. And a signal that must not end it:
 // SIGPIPE, when what it reports goes to a pipe that nobody reads.
 
 #include "app/MainWindow.h"
@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <pthread.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
@@ -100,7 +101,9 @@ std::string HowItEnded(int status)
 
 TEST(StopSignal, EndsTheProgramAsKoniecDoesAndLeavesThePortFree)
 {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // SIGUSR1 and SIGALRM mean nothing to the program; they end it, as they end any program that
+    // gives them no meaning, but through the same path.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
         SCOPED_TRACE(::sigabbrev_np(signal));
         PseudoTerminal reader;
         // The program itself, started from this test's own executable.
@@ -141,6 +144,8 @@ TEST(StopSignal, FurtherStopSignalsWhileStoppingAreOnlyNoted)
         {{SIGHUP}, 0ms, true},
         {{SIGTERM, SIGINT, SIGHUP}, 0ms, true},
         {{SIGTERM, SIGHUP}, 5ms, true},
+        {{SIGQUIT, SIGQUIT}, 5ms, false},
+        {{SIGTERM, SIGQUIT, SIGUSR1, SIGALRM}, 0ms, true},
     };
     for (const Case& c : cases) {
         std::string names;
@@ -191,11 +196,12 @@ TEST(UnreadStandardError, AReportThatCannotBeWrittenDoesNotEndTheProgram)
 // program, whatever ctest set; they are put back afterwards.
 class WatcherInThisProcess : public ::testing::Test {
 protected:
-    static constexpr int StopSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+    static constexpr int StopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
+    static constexpr int StopSignalCount = std::size(StopSignals);
 
     WatcherInThisProcess()
     {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < StopSignalCount; ++i) {
             ::sigaction(StopSignals[i], nullptr, &before_[i]);
             ::signal(StopSignals[i], SIG_DFL);
         }
@@ -203,12 +209,12 @@ protected:
 
     ~WatcherInThisProcess() override
     {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < StopSignalCount; ++i)
             ::sigaction(StopSignals[i], &before_[i], nullptr);
     }
 
 private:
-    struct sigaction before_[3]{};
+    struct sigaction before_[StopSignalCount]{};
     int argc_ = 1;
     char name_[17] = "stop_signal_test";
     char* argv_[2] = {name_, nullptr};
@@ -224,8 +230,8 @@ TEST_F(WatcherInThisProcess, BeginsTheStopOnce)
     using namespace std::chrono_literals;
     int stops = 0;
     StopSignalWatcher watcher([&stops] { ++stops; });
-    for (int round = 0; round < 10; ++round) {
-        ::raise(StopSignals[round % 3]);
+    for (int round = 0; round < 2 * StopSignalCount; ++round) {
+        ::raise(StopSignals[round % StopSignalCount]);
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(1ms);
         QCoreApplication::processEvents();
