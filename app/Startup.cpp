@@ -8,10 +8,16 @@
 #include "widgets/StopSignalWatcher.h"
 
 #include <QApplication>
+#include <csignal>
 #include <memory>
 
 int RunVorlinDesktop(int& argc, char** argv)
 {
+    // Whoever started the program may have stopped reading what it writes (`--help | head -0`, a
+    // log reader that ended). A write there then fails with EPIPE and is handled where it is made:
+    // --help and --version end with status 1, a report on standard error is lost. Left at its
+    // default, SIGPIPE would kill the program instead, at a click, while it holds the port.
+    std::signal(SIGPIPE, SIG_IGN);
     // The application's name captions its message boxes. It is not set as the display name, which
     // Qt would append to every window title.
     QCoreApplication::setApplicationName(QStringLiteral("Vorlin Desktop"));

@@ -7,6 +7,6 @@ int RunVorlinDesktop(int& argc, char** argv);
 
 class MainWindow;
 
-// What SIGTERM, SIGINT and SIGHUP do while the program runs: end it as Plik → Koniec does, also
-// from inside the settings dialog or an error box.
+// What the stop signals (see StopSignalWatcher) do while the program runs: end it as Plik → Koniec
+// does, also from inside the settings dialog or an error box.
 void EndOnStopSignal(MainWindow& mainWindow);

@@ -4,7 +4,9 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,9 +23,29 @@ constexpr Display Displays[] = {Display::Offscreen, Display::None};
 
 const char* NameOf(Display display) { return display == Display::Offscreen ? "offscreen" : "no display"; }
 
-// Runs the program; its standard output goes to `outputFile` instead when one is given.
+// Where the program's standard output and error go when not to this test. A stream that is unread
+// goes into a pipe whose reading end is closed, as when whoever started the program has stopped
+// reading it (`vorlin-desktop --help | head -0`): every write to it fails, and raises SIGPIPE.
+struct Streams {
+    QString outputFile = {};
+    bool outputUnread = false;
+    bool errorUnread = false;
+};
+
+// In the child, between fork and exec (so only async-signal-safe calls): points `fd` at a pipe that
+// nobody reads.
+void MakeUnread(int fd)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        ::_exit(127);
+    ::dup2(ends[1], fd);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 Outcome RunProgram(const QStringList& arguments, Display display = Display::Offscreen,
-                   const QString& outputFile = {})
+                   const Streams& streams = {})
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -32,8 +54,22 @@ Outcome RunProgram(const QStringList& arguments, Display display = Display::Offs
     if (display == Display::Offscreen)
         environment.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(environment);
-    if (!outputFile.isEmpty())
-        program.setStandardOutputFile(outputFile);
+    if (!streams.outputFile.isEmpty())
+        program.setStandardOutputFile(streams.outputFile);
+    program.setChildProcessModifier([outputUnread = streams.outputUnread, errorUnread = streams.errorUnread] {
+        // SIGPIPE at its default, as a shell starts a program, whatever this test's process set.
+        struct sigaction byDefault{};
+        byDefault.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &byDefault, nullptr);
+        sigset_t pipeSignal;
+        ::sigemptyset(&pipeSignal);
+        ::sigaddset(&pipeSignal, SIGPIPE);
+        ::sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+        if (outputUnread)
+            MakeUnread(STDOUT_FILENO);
+        if (errorUnread)
+            MakeUnread(STDERR_FILENO);
+    });
     program.start(QStringLiteral(VORLIN_DESKTOP_EXECUTABLE), arguments);
     // None of these opens a window, so each ends by itself; a hang is a failure, not a wait.
     if (!program.waitForFinished(30'000)) {
@@ -79,15 +115,51 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput)
 }
 
 // An answer that could not be written is no answer: a script that saves --version or --help to a
-// file on a full disk must learn that it has not got it.
+// file on a full disk must learn that it has not got it. A reader that stopped reading (`| head -0`)
+// gets the same status, not a program killed by SIGPIPE.
 TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithStatus1)
 {
+    struct Case {
+        const char* where;
+        Streams streams;
+        QString reason;
+    };
+    const Case cases[] = {
+        {">/dev/full", {.outputFile = "/dev/full"}, "No space left on device"},
+        {"into a pipe nobody reads", {.outputUnread = true}, "Broken pipe"},
+    };
     for (const Display display : Displays) {
-        for (const char* option : {"--help", "--version"}) {
-            SCOPED_TRACE(std::string(option) + ", " + NameOf(display));
-            const Outcome run = RunProgram({option}, display, "/dev/full");
-            EXPECT_EQ(run.status, 1);
-            EXPECT_TRUE(run.err.contains("No space left on device")) << run.err.toStdString();
+        for (const Case& c : cases) {
+            for (const char* option : {"--help", "--version"}) {
+                SCOPED_TRACE(std::string(option) + " " + c.where + ", " + NameOf(display));
+                const Outcome run = RunProgram({option}, display, c.streams);
+                EXPECT_EQ(run.status, 1);
+                EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
+            }
+        }
+    }
+}
+
+// With standard error unread too, what cannot be said is only lost: the status still tells a script
+// what happened.
+TEST(CommandLine, UnreadStandardErrorLeavesTheStatusAsItIs)
+{
+    struct Case {
+        QStringList arguments;
+        Streams streams;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--help"}, {.outputUnread = true, .errorUnread = true}, 1},
+        {{"--version"}, {.outputUnread = true, .errorUnread = true}, 1},
+        {{"--bogus"}, {.errorUnread = true}, 2},
+        {{"/dev/ttyUSB0"}, {.errorUnread = true}, 2},
+    };
+    for (const Display display : Displays) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.arguments.join(' ').toStdString()
+                         + (c.streams.outputUnread ? ", output unread" : "") + ", " + NameOf(display));
+            EXPECT_EQ(RunProgram(c.arguments, display, c.streams).status, c.status);
         }
     }
 }

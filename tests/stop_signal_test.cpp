@@ -1,12 +1,14 @@
-// Ending the program with a signal, as a logout, a shutdown, kill or Ctrl-C does, while it holds
-// the port: the program itself runs in a child process, connected to a pseudo-terminal that this
-// test holds, and must leave the port free when it has gone.
+// Ending the program with a signal, as a logout, a shutdown, kill, Ctrl-C or Ctrl-\ does, while it
+// holds the port: the program itself runs in a child process, connected to a pseudo-terminal that
+// this test holds, and must leave the port free when it has gone. And a signal that must not end it:
+// SIGPIPE, when what it reports goes to a pipe that nobody reads.
 
 #include "app/MainWindow.h"
 #include "settings/PortSettingsDialog.h"
 #include "app/Startup.h"
 #include "sim/PseudoTerminal.h"
 #include "support/ChildProcess.h"
+#include "support/Files.h"
 #include "support/Widgets.h"
 #include "widgets/StopSignalWatcher.h"
 
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <pthread.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
@@ -88,9 +91,19 @@ bool HasEnded(const ChildProcess& program)
         && info.si_pid != 0;
 }
 
+// A wait status as a failure message says it.
+std::string HowItEnded(int status)
+{
+    if (WIFSIGNALED(status))
+        return std::string("killed by SIG") + ::sigabbrev_np(WTERMSIG(status));
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+}
+
 TEST(StopSignal, EndsTheProgramAsKoniecDoesAndLeavesThePortFree)
 {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // SIGUSR1 and SIGALRM mean nothing to the program; they end it, as they end any program that
+    // gives them no meaning, but through the same path.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
         SCOPED_TRACE(::sigabbrev_np(signal));
         PseudoTerminal reader;
         // The program itself, started from this test's own executable.
@@ -101,9 +114,7 @@ TEST(StopSignal, EndsTheProgramAsKoniecDoesAndLeavesThePortFree)
 
         program.Send(signal);
         const int status = program.Wait();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << (WIFSIGNALED(status) ? "killed by the signal"
-                                    : "exit status " + std::to_string(WEXITSTATUS(status)));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << HowItEnded(status);
         EXPECT_EQ(ExclusiveFlag(reader), 0) << "the port is still locked";
     }
 }
@@ -133,6 +144,8 @@ TEST(StopSignal, FurtherStopSignalsWhileStoppingAreOnlyNoted)
         {{SIGHUP}, 0ms, true},
         {{SIGTERM, SIGINT, SIGHUP}, 0ms, true},
         {{SIGTERM, SIGHUP}, 5ms, true},
+        {{SIGQUIT, SIGQUIT}, 5ms, false},
+        {{SIGTERM, SIGQUIT, SIGUSR1, SIGALRM}, 0ms, true},
     };
     for (const Case& c : cases) {
         std::string names;
@@ -154,22 +167,41 @@ TEST(StopSignal, FurtherStopSignalsWhileStoppingAreOnlyNoted)
             std::this_thread::sleep_for(c.spacing);
         }
         const int status = program.Wait();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << (WIFSIGNALED(status) ? std::string("killed by SIG") + ::sigabbrev_np(WTERMSIG(status))
-                                    : "exit status " + std::to_string(WEXITSTATUS(status)));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << HowItEnded(status);
         EXPECT_EQ(ExclusiveFlag(reader), 0) << "the port is still locked";
     }
+}
+
+// Whoever started the program may have stopped reading its standard error (a log reader that has
+// ended, a terminal's pipe that was closed). A port that will not open is reported there as well as
+// in the status panel's tooltip; that report is lost, but a click on Połącz must not end the program.
+TEST(UnreadStandardError, AReportThatCannotBeWrittenDoesNotEndTheProgram)
+{
+    const TempFolder folder("stop_signal_test");
+    // A runtime folder of its own, so that Qt has nothing to warn about as it starts: the report is
+    // then the first thing written.
+    ChildProcess program("/proc/self/exe", {std::string(RunProgram)},
+                         {{PortVariable, (folder.Path() / "ttyUSB0").string()},
+                          {"QT_QPA_PLATFORM", "offscreen"},
+                          {"XDG_RUNTIME_DIR", folder.Path().string()}},
+                         ChildProcess::ErrorOutput::Unread);
+    EXPECT_EQ(program.ReadLine(), "not connected");
+
+    program.Send(SIGTERM);
+    const int status = program.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << HowItEnded(status);
 }
 
 // The watcher in this process, with the stop signals at their defaults, as a desktop starts the
 // program, whatever ctest set; they are put back afterwards.
 class WatcherInThisProcess : public ::testing::Test {
 protected:
-    static constexpr int StopSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+    static constexpr int StopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
+    static constexpr int StopSignalCount = std::size(StopSignals);
 
     WatcherInThisProcess()
     {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < StopSignalCount; ++i) {
             ::sigaction(StopSignals[i], nullptr, &before_[i]);
             ::signal(StopSignals[i], SIG_DFL);
         }
@@ -177,12 +209,12 @@ protected:
 
     ~WatcherInThisProcess() override
     {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < StopSignalCount; ++i)
             ::sigaction(StopSignals[i], &before_[i], nullptr);
     }
 
 private:
-    struct sigaction before_[3]{};
+    struct sigaction before_[StopSignalCount]{};
     int argc_ = 1;
     char name_[17] = "stop_signal_test";
     char* argv_[2] = {name_, nullptr};
@@ -198,8 +230,8 @@ TEST_F(WatcherInThisProcess, BeginsTheStopOnce)
     using namespace std::chrono_literals;
     int stops = 0;
     StopSignalWatcher watcher([&stops] { ++stops; });
-    for (int round = 0; round < 10; ++round) {
-        ::raise(StopSignals[round % 3]);
+    for (int round = 0; round < 2 * StopSignalCount; ++round) {
+        ::raise(StopSignals[round % StopSignalCount]);
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(1ms);
         QCoreApplication::processEvents();

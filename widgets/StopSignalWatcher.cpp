@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::array StopSignals{SIGTERM, SIGINT, SIGHUP};
+constexpr std::array StopSignals{SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
 
 volatile std::sig_atomic_t stopPipe = -1;
 

@@ -1,7 +1,9 @@
 #pragma once
 
-// Turns SIGTERM, SIGINT and SIGHUP (kill, Ctrl-C, a logout or a shutdown) into a call from the
-// event loop, so that the program ends through its ordinary path and lets go of what it holds.
+// Turns the stop signals into a call from the event loop, so that the program ends through its
+// ordinary path and lets go of what it holds: SIGTERM, SIGINT, SIGHUP and SIGQUIT (kill, Ctrl-C, a
+// logout or a shutdown, Ctrl-\), and SIGUSR1 and SIGALRM, which the program gives no meaning of its
+// own: like any program without one, it ends on them, but as it ends on the others.
 // The handler itself only writes the signal's number into a pipe that the loop watches: nothing
 // else is safe inside a signal handler.
 

@@ -43,23 +43,29 @@ std::pair<UniqueFd, UniqueFd> Pipe()
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::vector<std::pair<std::string, std::string>>& environment)
+                           const std::vector<std::pair<std::string, std::string>>& environment,
+                           ErrorOutput errorOutput)
 {
     auto [childInput, toChild] = Pipe();
     auto [fromChild, childOutput] = Pipe();
     toChild_ = std::move(toChild);
     fromChild_ = std::move(fromChild);
+    UniqueFd childError;
+    if (errorOutput == ErrorOutput::Unread)
+        childError = Pipe().second;  // the reading end closes here
 
     SpawnSetup setup;
     ::posix_spawn_file_actions_adddup2(&setup.files, childInput.Get(), STDIN_FILENO);
     ::posix_spawn_file_actions_adddup2(&setup.files, childOutput.Get(), STDOUT_FILENO);
+    if (childError.Valid())
+        ::posix_spawn_file_actions_adddup2(&setup.files, childError.Get(), STDERR_FILENO);
     sigset_t none;
     ::sigemptyset(&none);
     ::posix_spawnattr_setsigmask(&setup.attributes, &none);
-    sigset_t stops = none;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaddset(&stops, signal);
-    ::posix_spawnattr_setsigdefault(&setup.attributes, &stops);
+    sigset_t ending = none;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE})
+        ::sigaddset(&ending, signal);
+    ::posix_spawnattr_setsigdefault(&setup.attributes, &ending);
     ::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> strings = {program};

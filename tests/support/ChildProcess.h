@@ -12,11 +12,21 @@
 
 class ChildProcess {
 public:
+    // Where its standard error goes.
+    enum class ErrorOutput {
+        Ours,
+        // A pipe whose reading end is closed, as when whoever started it has stopped reading: every
+        // write to it fails, and raises SIGPIPE.
+        Unread,
+    };
+
     // Starts `program` with `arguments` (after its own name) and `environment` added to ours. The
-    // stop signals start at their defaults and unblocked, whatever ctest or a shell set: as a
-    // desktop starts a program. Throws std::runtime_error when it cannot be started.
+    // signals that end a program by default (among them the stop signals and SIGPIPE) start at
+    // their defaults and unblocked, whatever ctest or a shell set: as a desktop starts a program.
+    // Throws std::runtime_error when it cannot be started.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::vector<std::pair<std::string, std::string>>& environment = {});
+                 const std::vector<std::pair<std::string, std::string>>& environment = {},
+                 ErrorOutput errorOutput = ErrorOutput::Ours);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
