@@ -1,4 +1,5 @@
 #include "profile/ProfileDisk.h"
+#include "profile/ExtendedAttributesPosix.h"
 #include "profile/ProfileFile.h"
 #include "platform/PathText.h"
 #include "platform/UniqueFd.h"
@@ -333,6 +334,10 @@ void Replace(const std::filesystem::path& file, const std::filesystem::path& tar
             ::fchown(temp->Fd(), old.st_uid, old.st_gid) != 0) {
             // Only root may give a file away; otherwise the file becomes the saver's own.
         }
+        // After fchown, which drops file capabilities (security.capability), and before fchmod:
+        // the old mode may deny the saver the write permission that user.* attributes need, and
+        // setting the ACL sets the group bits to its mask, which the old mode already holds.
+        CopyExtendedAttributes(target, temp->Fd());
         // After fchown, which clears set-id bits.
         if (::fchmod(temp->Fd(), old.st_mode & 07777) != 0) {
             throw WriteError(file, SystemText(errno));
