@@ -1,5 +1,7 @@
 #include "profile/ProfileDisk.h"
+#include "profile/ExtendedAttributesPosix.h"
 #include "profile/ProfileFile.h"
+#include "platform/PathText.h"
 #include "platform/UniqueFd.h"
 
 #include <fcntl.h>
@@ -258,15 +260,28 @@ void SyncFolder(const std::filesystem::path& file)
 
 }  // namespace
 
-// The file a save replaces: through any symbolic links, so that the links stay links.
+// The file a save replaces: through any symbolic links, so that the links stay links and the file
+// they lead to is replaced (by a new file in that file's folder).
+//
+// Root does not follow a link that another user owns. Whoever owns a link chooses where it leads,
+// so such a link would let that user have root rewrite any file on the system. The kernel's
+// fs.protected_symlinks guards against this only in sticky world-writable folders such as /tmp;
+// here root trusts no link but its own, wherever it is. Other users follow any link, as the
+// kernel lets them: they can rewrite only what they could write anyway.
 std::filesystem::path ResolveLinks(const std::filesystem::path& link)
 {
     constexpr int MaxHops = 40;  // the kernel's own limit, so a loop fails as it would in open()
+    const bool root = ::geteuid() == 0;
     std::filesystem::path file = link;
     for (int hop = 0; hop < MaxHops; ++hop) {
         struct stat info {};
         if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
             return file;
+        }
+        if (root && info.st_uid != 0) {
+            throw WriteError(link,
+                             "The symbolic link " + PathText(file)
+                                 + " belongs to another user; root does not follow it.");
         }
         std::error_code error;
         std::filesystem::path target = std::filesystem::read_symlink(file, error);
@@ -319,6 +334,10 @@ void Replace(const std::filesystem::path& file, const std::filesystem::path& tar
             ::fchown(temp->Fd(), old.st_uid, old.st_gid) != 0) {
             // Only root may give a file away; otherwise the file becomes the saver's own.
         }
+        // After fchown, which drops file capabilities (security.capability), and before fchmod:
+        // the old mode may deny the saver the write permission that user.* attributes need, and
+        // setting the ACL sets the group bits to its mask, which the old mode already holds.
+        CopyExtendedAttributes(target, temp->Fd());
         // After fchown, which clears set-id bits.
         if (::fchmod(temp->Fd(), old.st_mode & 07777) != 0) {
             throw WriteError(file, SystemText(errno));
