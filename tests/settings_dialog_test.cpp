@@ -318,6 +318,51 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
     EXPECT_EQ(restarted.desk().PortName(), "COM1");
 }
 
+TEST_F(SettingsDialog, BlanksAroundATypedNameAreDroppedAsTheNextStartWouldDropThem)
+{
+    UseDialog([this] {
+        Type("  /dev/pts/0  ");
+        Click(Child<QPushButton>(*dialog, "okButton"));
+    });
+    EXPECT_EQ(window->desk().PortName(), "/dev/pts/0");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "/dev/pts/0");
+    EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=/dev/pts/0\n");
+}
+
+// The next start would read the name back cut: OK refuses it, says why, and leaves the dialog open
+// with the name for correcting.
+TEST_F(SettingsDialog, ANameTooLongToBeReadBackIsRefusedAndTheDialogStaysOpen)
+{
+    Start("COM1");
+    const std::string file = SettingsFile();
+    const QString tooLong(2048, u'x');
+
+    QString shown;
+    QString reason;
+    UseDialog([&] {
+        Child<QComboBox>(*dialog, "portCombo")->lineEdit()->setText(tooLong);
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            reason = box->informativeText();
+            box->accept();
+        });
+        Click(Child<QPushButton>(*dialog, "okButton"));
+        EXPECT_TRUE(dialog->isVisible()) << "the dialog must stay open under the error";
+        EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), tooLong);
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
+    });
+
+    EXPECT_EQ(shown, "Nazwa portu jest za długa.");
+    EXPECT_EQ(reason,
+              "Z pliku ustawień odczytuje się najwyżej 2047 bajtów nazwy; dłuższa wróciłaby przy "
+              "następnym uruchomieniu obcięta.");
+    EXPECT_EQ(SettingsFile(), file);
+    EXPECT_EQ(window->desk().PortName(), "COM1");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "COM1");
+}
+
 // A settings file that is there but cannot be read leaves the window as if there were none; the
 // reason goes to standard error and into the port panel's tooltip, for whoever looks.
 TEST_F(SettingsDialog, AnUnreadableSettingsFileIsToldOnlyToWhoeverLooks)
