@@ -329,6 +329,43 @@ TEST_F(SettingsDialog, BlanksAroundATypedNameAreDroppedAsTheNextStartWouldDropTh
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=/dev/pts/0\n");
 }
 
+// A name that is not UTF-8 (text of another code page) is shown with replacement characters, but
+// the file's bytes are what names the port: OK on the name as it was offered keeps them.
+TEST_F(SettingsDialog, ANameThatCannotBeShownExactlyIsKeptByteForByteWhenLeftAsItIs)
+{
+    const std::string file = "[CONFIG]\nCOMPORT=/dev/serial/by-id/czytnik-\xbf\n";
+    std::ofstream(settingsFile, std::ios::binary) << file;
+    Start();
+    const QString cannotBeShown =
+        "Nazwa zawiera bajty, których nie można wyświetlić (nie jest tekstem UTF-8); "
+        "pozostawiona bez zmian zostanie zachowana bajt w bajt.";
+
+    UseDialog([&] {
+        QComboBox* box = Child<QComboBox>(*dialog, "portCombo");
+        EXPECT_EQ(box->currentText(), QString::fromUtf8(u8"/dev/serial/by-id/czytnik-\uFFFD"));
+        EXPECT_EQ(box->toolTip(), cannotBeShown);
+        Click(Child<QPushButton>(*dialog, "okButton"));
+    });
+    EXPECT_EQ(window->desk().PortName(), "/dev/serial/by-id/czytnik-\xbf");
+    EXPECT_EQ(SettingsFile(), file);
+
+    // Offered again, then replaced: the new name is taken as typed, and there is nothing to warn of.
+    UseDialog([&] {
+        QComboBox* box = Child<QComboBox>(*dialog, "portCombo");
+        EXPECT_EQ(box->toolTip(), cannotBeShown);
+        Type("/dev/ttyUSB1");
+        EXPECT_EQ(box->toolTip(), "");
+        Click(Child<QPushButton>(*dialog, "okButton"));
+    });
+    EXPECT_EQ(window->desk().PortName(), "/dev/ttyUSB1");
+    EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=/dev/ttyUSB1\n");
+
+    UseDialog([&] {
+        EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->toolTip(), "") << "a name shown as it is";
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
+    });
+}
+
 // The next start would read the name back cut: OK refuses it, says why, and leaves the dialog open
 // with the name for correcting.
 TEST_F(SettingsDialog, ANameTooLongToBeReadBackIsRefusedAndTheDialogStaysOpen)

@@ -647,6 +647,20 @@ TEST_F(Win32Windows, OkDropsBlanksAroundTheNameAndRefusesOneTooLongToReadBack)
     EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\r\nCOMPORT=COM7\r\n");
 }
 
+// Bytes that are not UTF-8 cannot be shown as they are; OK on the name as it was offered keeps them.
+TEST_F(Win32Windows, OkOnAnUnchangedNameKeepsItsBytes)
+{
+    RememberPort("czytnik-\xbf");
+    const std::string file = ReadBytes(settingsFile);
+    const HWND main = Open();
+    WhenTheDialogIsOpen([&](HWND dialog) {
+        EXPECT_EQ(Text(::GetDlgItem(dialog, PortComboId)), "czytnik-\uFFFD");
+        Command(dialog, IDOK);
+    });
+    Command(main, SettingsCommand);
+    EXPECT_EQ(ReadBytes(settingsFile), file);
+}
+
 TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)
 {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
