@@ -73,9 +73,9 @@ void Desk::ToggleConnection(Clock::time_point now)
         Connect(now);
 }
 
-void Desk::ChoosePort(std::string portName)
+void Desk::ChoosePort(std::string_view portName)
 {
-    reader_.SetPortName(std::move(portName));
+    reader_.SetPortName(PortNameToRemember(portName));
     view_.portName = reader_.PortName();
     SaveSettings(settingsFile_, reader_.PortName());
 }

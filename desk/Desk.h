@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What the main window shows.
 struct DeskView {
@@ -68,9 +69,11 @@ public:
     // The settings dialog is about to open: the user takes over from a watch for a vanished reader.
     void OpeningSettings() { awaitingReader_ = false; }
 
-    // "OK" in the settings dialog: the name is in use from now on, and remembered in the settings
-    // file. Throws profile::WriteError when it cannot be remembered; the name stays in use.
-    void ChoosePort(std::string portName);
+    // "OK" in the settings dialog: the name, without the blanks around it, is in use from now on,
+    // and remembered in the settings file. Throws a DetailedError and changes nothing when the name
+    // is too long to be read back (see PortNameToRemember); throws profile::WriteError when it
+    // cannot be remembered, and the name stays in use.
+    void ChoosePort(std::string_view portName);
 
     // Where the port cannot be watched for readability, the window asks this while the view says
     // to watch, and calls PortReadable() when it holds.

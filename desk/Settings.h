@@ -18,6 +18,12 @@ std::filesystem::path SettingsFilePath();
 // there cannot be read, why not, as one line that names the file.
 Result<std::string, std::string> LoadSettings(const std::filesystem::path& file, std::string_view defaultPortName);
 
+// The port name that "OK" in the settings dialog puts in use and remembers, from the text it was
+// given: without the blanks around it, which a read of the settings file drops, so that this run
+// and the next use the same port. Any other byte is kept. Throws a DetailedError, in Polish, when
+// the name is longer than a read gives back: the next start would use a name cut short.
+std::string PortNameToRemember(std::string_view given);
+
 // Remembers the port name in `file`. Throws a profile::WriteError saying "Unable to write to
 // <path>", with the reason as its detail, when the file cannot be written; the file then keeps
 // what it held.

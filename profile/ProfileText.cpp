@@ -13,17 +13,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Only ASCII letters fold: the files come from machines with other code pages, and folding bytes of
 // a multi-byte sequence would make unrelated names equal.
 char FoldAscii(char c)
@@ -229,6 +218,17 @@ std::string_view LineEnding(std::string_view content)
 }
 
 }  // namespace
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
 
 std::optional<std::string> FindValue(std::string_view content, std::string_view section,
                                      std::string_view key)

@@ -13,6 +13,9 @@ namespace profile {
 // Longest value a read returns; longer values are cut.
 inline constexpr std::size_t MaxValueLength = 2047;
 
+// The text without the blanks (spaces and tabs) around it, as a read takes names and values.
+std::string_view TrimBlanks(std::string_view text);
+
 // The value of `key` in `section` of the file's bytes, or nothing when the section or key is missing.
 // Bytes with a NUL in them are not a profile file (a binary, or UTF-16 text) and hold no values.
 // A Ctrl-Z that ends the file, as DOS-era files do, is a blank.

@@ -19,10 +19,16 @@ bool StartsWithComIgnoringCase(std::string_view name)
 
 std::string SerialDevicePath(std::string_view portName)
 {
-    if (!StartsWithComIgnoringCase(portName))
+    // Windows' device namespace, where its program opens every COM name (and the only place COM10
+    // and above can be opened there): \\.\COM5 is COM5.
+    constexpr std::string_view deviceNamespace = "\\\\.\\";
+    std::string_view name = portName;
+    if (name.starts_with(deviceNamespace))
+        name.remove_prefix(deviceNamespace.size());
+    if (!StartsWithComIgnoringCase(name))
         return std::string(portName);
 
-    const std::string_view digits = portName.substr(3);
+    const std::string_view digits = name.substr(3);
     if (digits.front() < '1' || digits.front() > '9')
         return std::string(portName);
     unsigned number = 0;

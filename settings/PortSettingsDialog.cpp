@@ -24,6 +24,8 @@ PortSettingsDialog::PortSettingsDialog(TakePort takePort, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(minimumSize());
 
+    connect(ui->portCombo, &QComboBox::currentTextChanged, this,
+            &PortSettingsDialog::noteBytesThatCannotBeShown);
     connect(ui->okButton, &QPushButton::clicked, this, &PortSettingsDialog::confirm);
     connect(ui->cancelButton, &QPushButton::clicked, this, &PortSettingsDialog::cancel);
 }
@@ -54,7 +56,9 @@ void PortSettingsDialog::showEvent(QShowEvent* event)
 void PortSettingsDialog::offerPort()
 {
     RunShowingErrors([this] {
-        ui->portCombo->setEditText(QString::fromStdString(portName_));
+        offeredText_ = QString::fromStdString(portName_);
+        ui->portCombo->setEditText(offeredText_);
+        noteBytesThatCannotBeShown();
         refreshPortList();
         // Typing replaces the remembered name rather than adding to its end.
         ui->portCombo->lineEdit()->selectAll();
@@ -95,12 +99,27 @@ void PortSettingsDialog::widenDropDownToItsEntries()
     list->setMinimumWidth(std::max(ui->portCombo->width(), widest + chrome));
 }
 
+void PortSettingsDialog::noteBytesThatCannotBeShown()
+{
+    // Bytes that are not UTF-8 (a name in another code page) show as replacement characters; the
+    // name as offered still names the port, and it is kept unless replaced.
+    const bool shownInexactly =
+        ui->portCombo->currentText() == offeredText_ && offeredText_.toStdString() != portName_;
+    ui->portCombo->setToolTip(shownInexactly
+                                  ? "Nazwa zawiera bajty, których nie można wyświetlić (nie jest "
+                                    "tekstem UTF-8); pozostawiona bez zmian zostanie zachowana bajt "
+                                    "w bajt."
+                                  : QString());
+}
+
 void PortSettingsDialog::confirm()
 {
     RunShowingErrors([this] {
-        // In use from now on, also when it cannot be remembered: the error says so, and the
-        // dialog stays open for another try or Anuluj.
-        takePort_(ui->portCombo->currentText().toStdString());
+        // The name left as offered goes back as it came, whatever bytes its text lost. In use from
+        // now on, also when it cannot be remembered: the error says so, and the dialog stays open
+        // for another try or Anuluj.
+        const QString text = ui->portCombo->currentText();
+        takePort_(text == offeredText_ ? portName_ : text.toStdString());
         accept();
     });
 }

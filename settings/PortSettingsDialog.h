@@ -11,7 +11,7 @@ class PortSettingsDialog;
 }
 
 // The "Konfiguracja" dialog: picks the serial port from those the system has registered, or takes
-// a typed name, and hands it on.
+// a typed name, and hands it on. The name offered goes back as it came when it is left as it is.
 class PortSettingsDialog : public QDialog {
     Q_OBJECT
 
@@ -38,12 +38,15 @@ private:
     void offerPort();
     void refreshPortList();
     void widenDropDownToItsEntries();
+    void noteBytesThatCannotBeShown();
     void confirm();
     void cancel();
 
     const std::unique_ptr<Ui::PortSettingsDialog> ui;
     const TakePort takePort_;
+    // The name offered, as it came, and as the field shows it.
     std::string portName_;
+    QString offeredText_;
     std::filesystem::path ttyClassFolder_ = "/sys/class/tty";
     std::filesystem::path byIdFolder_ = "/dev/serial/by-id";
 };

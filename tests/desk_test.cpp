@@ -3,6 +3,7 @@
 // The clock, the ports and the settings file are the test's: no display, no terminal.
 
 #include "desk/Desk.h"
+#include "platform/DetailedError.h"
 #include "profile/ProfileFile.h"
 #include "support/FakeReaderPorts.h"
 #include "support/Files.h"
@@ -406,6 +407,60 @@ TEST_F(DeskTest, AChosenPortIsUsedAndRemembered)
     ports.Plug("COM7");
     desk->ToggleConnection(now);
     EXPECT_EQ(desk->View().status, "Nie można otworzyć portu !");
+}
+
+// What OK takes is what the next start reads back: the blanks around a name go, as a read of the
+// settings file drops them; every other byte stays, up to the longest value a read gives back.
+TEST_F(DeskTest, AChosenPortIsTheOneTheNextStartReads)
+{
+    const std::string longest = "/dev/serial/by-id/" + std::string(profile::MaxValueLength - 18, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"  /dev/pts/0  ", "/dev/pts/0"},
+        {"\t/dev/ttyUSB0 \t", "/dev/ttyUSB0"},
+        {" COM5", "COM5"},
+        {"/dev/serial/by-id/my reader", "/dev/serial/by-id/my reader"},
+        {"   ", ""},
+        {"/dev/serial/by-id/czytnik-\xbf", "/dev/serial/by-id/czytnik-\xbf"},
+        {longest, longest},
+        {"  " + longest + "  ", longest},
+    };
+    for (const auto& [typed, taken] : cases) {
+        SCOPED_TRACE("'" + typed.substr(0, 40) + "'");
+        Start("[CONFIG]\nCOMPORT=COM1\n");
+        desk->ChoosePort(typed);
+        EXPECT_EQ(desk->PortName(), taken);
+        EXPECT_EQ(desk->View().portName, taken);
+        EXPECT_EQ(Desk(settingsFile, ports, Log()).PortName(), taken) << "the next start";
+    }
+}
+
+// A name longer than a read gives back would come back cut at the next start: it is refused, and
+// nothing changes.
+TEST_F(DeskTest, APortNameTooLongToBeReadBackIsRefused)
+{
+    const std::string file = "[CONFIG]\nCOMPORT=COM1\n";
+    const std::string cases[] = {
+        std::string(profile::MaxValueLength + 1, 'x'),
+        // Counted in the bytes of its UTF-8, which is what a read cuts: 2046 + 2.
+        " " + std::string(profile::MaxValueLength - 1, 'x') + "ą ",
+        std::string(5000, 'x'),
+    };
+    for (const std::string& typed : cases) {
+        SCOPED_TRACE(typed.size());
+        Start(file);
+        try {
+            desk->ChoosePort(typed);
+            ADD_FAILURE() << "taken";
+        } catch (const DetailedError& refusal) {
+            EXPECT_STREQ(refusal.what(), "Nazwa portu jest za długa");
+            EXPECT_EQ(refusal.Detail(),
+                      "Z pliku ustawień odczytuje się najwyżej 2047 bajtów nazwy; dłuższa "
+                      "wróciłaby przy następnym uruchomieniu obcięta.");
+        }
+        EXPECT_EQ(desk->PortName(), "COM1");
+        EXPECT_EQ(desk->View().portName, "COM1");
+        EXPECT_EQ(ReadBytes(settingsFile), file);
+    }
 }
 
 TEST_F(DeskTest, AChosenPortThatCannotBeRememberedIsStillUsed)

@@ -348,6 +348,12 @@ TEST(SerialDeviceName, WindowsPortNamesStandForTheBuiltInPorts)
         {"/dev/ttyUSB0", "/dev/ttyUSB0"},
         {"/dev/COM1", "/dev/COM1"},
         {"", ""},
+        // Windows' device namespace, where its program opens every COM name.
+        {"\\\\.\\COM5", "/dev/ttyS4"},
+        {"\\\\.\\com12", "/dev/ttyS11"},
+        {"\\\\.\\COM0", "\\\\.\\COM0"},
+        {"\\\\.\\CNCA0", "\\\\.\\CNCA0"},
+        {"\\\\.\\", "\\\\.\\"},
     };
     for (const auto& [name, path] : cases)
         EXPECT_EQ(SerialDevicePath(name), path) << name;

@@ -318,6 +318,88 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
     EXPECT_EQ(restarted.desk().PortName(), "COM1");
 }
 
+TEST_F(SettingsDialog, BlanksAroundATypedNameAreDroppedAsTheNextStartWouldDropThem)
+{
+    UseDialog([this] {
+        Type("  /dev/pts/0  ");
+        Click(Child<QPushButton>(*dialog, "okButton"));
+    });
+    EXPECT_EQ(window->desk().PortName(), "/dev/pts/0");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "/dev/pts/0");
+    EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=/dev/pts/0\n");
+}
+
+// A name that is not UTF-8 (text of another code page) is shown with replacement characters, but
+// the file's bytes are what names the port: OK on the name as it was offered keeps them.
+TEST_F(SettingsDialog, ANameThatCannotBeShownExactlyIsKeptByteForByteWhenLeftAsItIs)
+{
+    const std::string file = "[CONFIG]\nCOMPORT=/dev/serial/by-id/czytnik-\xbf\n";
+    std::ofstream(settingsFile, std::ios::binary) << file;
+    Start();
+    const QString cannotBeShown =
+        "Nazwa zawiera bajty, których nie można wyświetlić (nie jest tekstem UTF-8); "
+        "pozostawiona bez zmian zostanie zachowana bajt w bajt.";
+
+    UseDialog([&] {
+        QComboBox* box = Child<QComboBox>(*dialog, "portCombo");
+        EXPECT_EQ(box->currentText(), QString::fromUtf8(u8"/dev/serial/by-id/czytnik-\uFFFD"));
+        EXPECT_EQ(box->toolTip(), cannotBeShown);
+        Click(Child<QPushButton>(*dialog, "okButton"));
+    });
+    EXPECT_EQ(window->desk().PortName(), "/dev/serial/by-id/czytnik-\xbf");
+    EXPECT_EQ(SettingsFile(), file);
+
+    // Offered again, then replaced: the new name is taken as typed, and there is nothing to warn of.
+    UseDialog([&] {
+        QComboBox* box = Child<QComboBox>(*dialog, "portCombo");
+        EXPECT_EQ(box->toolTip(), cannotBeShown);
+        Type("/dev/ttyUSB1");
+        EXPECT_EQ(box->toolTip(), "");
+        Click(Child<QPushButton>(*dialog, "okButton"));
+    });
+    EXPECT_EQ(window->desk().PortName(), "/dev/ttyUSB1");
+    EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=/dev/ttyUSB1\n");
+
+    UseDialog([&] {
+        EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->toolTip(), "") << "a name shown as it is";
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
+    });
+}
+
+// The next start would read the name back cut: OK refuses it, says why, and leaves the dialog open
+// with the name for correcting.
+TEST_F(SettingsDialog, ANameTooLongToBeReadBackIsRefusedAndTheDialogStaysOpen)
+{
+    Start("COM1");
+    const std::string file = SettingsFile();
+    const QString tooLong(2048, u'x');
+
+    QString shown;
+    QString reason;
+    UseDialog([&] {
+        Child<QComboBox>(*dialog, "portCombo")->lineEdit()->setText(tooLong);
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            reason = box->informativeText();
+            box->accept();
+        });
+        Click(Child<QPushButton>(*dialog, "okButton"));
+        EXPECT_TRUE(dialog->isVisible()) << "the dialog must stay open under the error";
+        EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), tooLong);
+        Click(Child<QPushButton>(*dialog, "cancelButton"));
+    });
+
+    EXPECT_EQ(shown, "Nazwa portu jest za długa.");
+    EXPECT_EQ(reason,
+              "Z pliku ustawień odczytuje się najwyżej 2047 bajtów nazwy; dłuższa wróciłaby przy "
+              "następnym uruchomieniu obcięta.");
+    EXPECT_EQ(SettingsFile(), file);
+    EXPECT_EQ(window->desk().PortName(), "COM1");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "COM1");
+}
+
 // A settings file that is there but cannot be read leaves the window as if there were none; the
 // reason goes to standard error and into the port panel's tooltip, for whoever looks.
 TEST_F(SettingsDialog, AnUnreadableSettingsFileIsToldOnlyToWhoeverLooks)

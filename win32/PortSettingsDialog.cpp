@@ -110,7 +110,9 @@ void PortSettingsDialog::ChoosePort(const std::string& portName)
 
 void PortSettingsDialog::OfferPort(const std::string& portName)
 {
-    ::SetWindowTextW(portCombo_, Widen(portName).c_str());
+    offeredName_ = portName;
+    offeredText_ = Widen(portName);
+    ::SetWindowTextW(portCombo_, offeredText_.c_str());
     RefreshPortList();
     // Typing replaces the remembered name rather than adding to its end.
     ::SendMessageW(portCombo_, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
@@ -188,9 +190,11 @@ void PortSettingsDialog::RunUntilClosed()
 void PortSettingsDialog::Confirm()
 {
     RunShowingErrors(window_, [this] {
-        // In use from now on, also when it cannot be remembered: the error says so, and the dialog
-        // stays open for another try or Anuluj.
-        takePort_(Narrow(WindowText(portCombo_)));
+        // The name left as offered goes back as it came, whatever bytes its text lost. In use from
+        // now on, also when it cannot be remembered: the error says so, and the dialog stays open
+        // for another try or Anuluj.
+        const std::wstring text = WindowText(portCombo_);
+        takePort_(text == offeredText_ ? offeredName_ : Narrow(text));
         Close();
     });
 }

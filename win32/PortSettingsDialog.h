@@ -1,8 +1,8 @@
 #pragma once
 
 // The "Konfiguracja" dialog on Windows: picks the serial port from those Windows has registered, or
-// takes a typed name, and hands it on. Built in code, like the main window, at 96 dpi pixels and
-// placed at its monitor's dpi.
+// takes a typed name, and hands it on; the name offered goes back as it came when it is left as it
+// is. Built in code, like the main window, at 96 dpi pixels and placed at its monitor's dpi.
 
 #include "win32/WindowLayout.h"
 
@@ -55,6 +55,9 @@ private:
     HWND window_ = nullptr;
     HWND portLabel_ = nullptr;
     HWND portCombo_ = nullptr;
+    // The name offered, as it came, and as the field shows it.
+    std::string offeredName_;
+    std::wstring offeredText_;
     WindowLayout layout_;
     UniqueFont font_;
     bool open_ = false;

@@ -613,6 +613,54 @@ TEST_F(Win32Windows, AFailedSaveIsShownAndTheDialogStaysOpen)
     EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\r\nCOMPORT=COM3\r\n");
 }
 
+// The dialog hands on a name as the next start will read it: without the blanks around it, and no
+// longer than a read gives back.
+TEST_F(Win32Windows, OkDropsBlanksAroundTheNameAndRefusesOneTooLongToReadBack)
+{
+    RememberPort("COM3");
+    const HWND main = Open();
+    WhenTheDialogIsOpen([&](HWND dialog) {
+        ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), L"  COM7\t ");
+        Command(dialog, IDOK);
+    });
+    Command(main, SettingsCommand);
+    EXPECT_EQ(Panel(main, PortPanel), "COM7");
+    EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\r\nCOMPORT=COM7\r\n");
+
+    bool stayedOpen = false;
+    WhenTheDialogIsOpen([&](HWND dialog) {
+        ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), std::wstring(2048, L'x').c_str());
+        Command(dialog, IDOK);
+        WhenTheDialogIsOpen([&](HWND stillOpen) {
+            stayedOpen = true;
+            Command(stillOpen, IDCANCEL);
+        });
+    });
+    Command(main, SettingsCommand);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].owner, ::FindWindowW(SettingsDialogClass, nullptr));
+    EXPECT_EQ(Narrow(shownBoxes[0].text),
+              "Nazwa portu jest za długa.\n\nZ pliku ustawień odczytuje się najwyżej "
+              "2047 bajtów nazwy; dłuższa wróciłaby przy następnym uruchomieniu obcięta.");
+    EXPECT_EQ(Panel(main, PortPanel), "COM7");
+    EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\r\nCOMPORT=COM7\r\n");
+}
+
+// Bytes that are not UTF-8 cannot be shown as they are; OK on the name as it was offered keeps them.
+TEST_F(Win32Windows, OkOnAnUnchangedNameKeepsItsBytes)
+{
+    RememberPort("czytnik-\xbf");
+    const std::string file = ReadBytes(settingsFile);
+    const HWND main = Open();
+    WhenTheDialogIsOpen([&](HWND dialog) {
+        EXPECT_EQ(Text(::GetDlgItem(dialog, PortComboId)), "czytnik-\uFFFD");
+        Command(dialog, IDOK);
+    });
+    Command(main, SettingsCommand);
+    EXPECT_EQ(ReadBytes(settingsFile), file);
+}
+
 TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)
 {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
