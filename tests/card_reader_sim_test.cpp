@@ -64,6 +64,9 @@ struct OptionsCase {
     std::vector<std::uint8_t> suffix = {};
     int noiseBytes = 0;
     int packetMs = 0;
+    int noiseGapMinMs = -1;
+    int noiseGapMaxMs = -1;
+    int floodMs = 0;
 };
 
 const OptionsCase OptionCases[] = {
@@ -77,6 +80,17 @@ const OptionsCase OptionCases[] = {
     {.args = {"--noise", "1"}, .valid = true, .noiseBytes = 1},
     {.args = {"--every", "3000", "--count", "--noise", "16"}, .valid = true, .everyMs = 3000, .noiseBytes = 16},
     {.args = {"--packets", "16", "--hold", "1000"}, .valid = true, .holdMs = 1000, .packetMs = 16},
+    {.args = {"--noise", "1", "--noise-gap", "100"}, .valid = true, .noiseBytes = 1, .noiseGapMinMs = 100,
+     .noiseGapMaxMs = 100},
+    {.args = {"--every", "730", "--count", "--noise", "4", "--noise-gap", "5-38"}, .valid = true, .everyMs = 730,
+     .noiseBytes = 4, .noiseGapMinMs = 5, .noiseGapMaxMs = 38},
+    {.args = {"--noise-gap", "0", "--noise", "2"}, .valid = true, .noiseBytes = 2, .noiseGapMinMs = 0,
+     .noiseGapMaxMs = 0},  // glued on: no silence at all
+    {.args = {"--every", "80", "--noise", "1", "--noise-gap", "39"}, .valid = true, .everyMs = 80, .noiseBytes = 1,
+     .noiseGapMinMs = 39, .noiseGapMaxMs = 39},
+    {.args = {"--every", "730", "--flood", "250"}, .valid = true, .everyMs = 730, .floodMs = 250},
+    {.args = {"--packets", "16", "--flood", "729", "--every", "730"}, .valid = true, .everyMs = 730, .packetMs = 16,
+     .floodMs = 729},
     {{"--repeat", "30"}, false},                // a repeat needs a held card
     {{"--hold"}, false},
     {{"--hold", "0"}, false},
@@ -98,6 +112,25 @@ const OptionsCase OptionCases[] = {
     {{"--packets"}, false},
     {{"--packets", "0"}, false},
     {{"--packets", "16ms"}, false},
+    {{"--noise-gap", "5"}, false},  // a gap needs stray bytes before it
+    {{"--noise", "1", "--noise-gap"}, false},
+    {{"--noise", "1", "--noise-gap", "38-5"}, false},
+    {{"--noise", "1", "--noise-gap", "-5"}, false},
+    {{"--noise", "1", "--noise-gap", "5-"}, false},
+    {{"--noise", "1", "--noise-gap", "5--38"}, false},
+    {{"--noise", "1", "--noise-gap", "5-38-40"}, false},
+    {{"--noise", "1", "--noise-gap", "5ms"}, false},
+    {{"--every", "80", "--noise", "1", "--noise-gap", "40"}, false},  // not between the cards any more
+    {{"--every", "730", "--noise", "1", "--noise-gap", "5-365"}, false},
+    {{"--flood", "250"}, false},  // a flood needs its period
+    {{"--flood"}, false},
+    {{"--every", "730", "--flood", "0"}, false},
+    {{"--every", "250", "--flood", "250"}, false},  // the line would never rest
+    {{"--every", "730", "--flood", "250", "--count"}, false},
+    {{"--every", "730", "--flood", "250", "--random"}, false},
+    {{"--every", "730", "--flood", "250", "--hold", "100"}, false},
+    {{"--every", "730", "--flood", "250", "--noise", "1"}, false},
+    {{"--every", "730", "--flood", "250", "--suffix", "0D"}, false},
 };
 
 void PrintTo(const OptionsCase& c, std::ostream* out)
@@ -128,6 +161,9 @@ TEST_P(ParseOptionsTest, ReadsOptionsOrNamesTheMistake)
     EXPECT_EQ(options->suffix, c.suffix);
     EXPECT_EQ(options->noiseBytes, c.noiseBytes);
     EXPECT_EQ(options->packetMs, c.packetMs);
+    EXPECT_EQ(options->noiseGapMinMs, c.noiseGapMinMs);
+    EXPECT_EQ(options->noiseGapMaxMs, c.noiseGapMaxMs);
+    EXPECT_EQ(options->floodMs, c.floodMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, testing::ValuesIn(OptionCases));
