@@ -1,12 +1,16 @@
 #include "Options.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 const char* const Usage =
     "Usage: card-reader-sim [--every MS [--random | --count]] [--hold MS [--repeat MS]]\n"
-    "                       [--suffix HEX] [--noise N] [--packets MS] [--log]\n"
+    "                       [--suffix HEX] [--noise N [--noise-gap MS | MIN-MAX]] [--packets MS]\n"
+    "                       [--log]\n"
+    "       card-reader-sim --every MS --flood MS [--packets MS] [--log]\n"
     "\n"
     "Stands in for a card reader on a 2400 bit/s 8N1 serial line. Opens a pseudo-terminal and\n"
     "prints the path of its device side (e.g. /dev/pts/7) as the first line of output: give it to\n"
@@ -29,6 +33,13 @@ const char* const Usage =
     "                glitch or a reader being plugged in sends: a second before the card is\n"
     "                laid on (with --every shorter than 2 s, half the gap before it); a typed\n"
     "                code then goes out a second after its line\n"
+    "  --noise-gap MS  with --noise: the line is silent for MS milliseconds (0 or more) from\n"
+    "                the stray bytes' last stop bit to the card's first start bit, instead of a\n"
+    "                second from the first stray byte to the card; MIN-MAX (e.g. 5-38): a random\n"
+    "                gap in that range for each card. With --every, under half of it\n"
+    "  --flood MS    with --every: no cards at all; every --every milliseconds, random bytes\n"
+    "                back to back for MS milliseconds (shorter than --every), as a device sending\n"
+    "                at the wrong speed or a broken cable does. --log lists nothing\n"
     "  --packets MS  bytes reach the port in packets every MS milliseconds, as a USB serial\n"
     "                adapter's latency timer hands them over (commonly 16); each byte is still\n"
     "                timed as the line sends it and waits for the next packet\n"
@@ -39,7 +50,9 @@ const char* const Usage =
     "\n"
     "Examples: --every 2000 --count --hold 1000 --repeat 30 lays a new card on the reader every\n"
     "2 s and leaves it there for 1 s. --every 3000 --count --noise 1 sends a stray byte, and a\n"
-    "second later a card, every 3 s.\n"
+    "second later a card, every 3 s. --every 730 --count --noise 2 --noise-gap 5-38 sends two\n"
+    "stray bytes 5 to 38 ms before each card. --every 730 --flood 250 floods the line for 250 ms\n"
+    "of every 730.\n"
     "\n"
     "Codes sent while no program holds the port are lost, as on a real line.\n";
 
@@ -67,6 +80,28 @@ Result<int, std::string> ParseStrayBytes(std::string_view value)
         return Failure("--noise needs 1 to " + std::to_string(MaxStrayBytes) + " stray bytes, not '"
                        + std::string(value) + "'");
     return count;
+}
+
+// "MS" or "MIN-MAX", milliseconds of silence, 0 or more.
+Result<std::pair<int, int>, std::string> ParseNoiseGap(std::string_view value)
+{
+    const auto failure = [&] {
+        return Failure("--noise-gap needs milliseconds (0 or more) or a range MIN-MAX, not '"
+                       + std::string(value) + "'");
+    };
+    const auto number = [](std::string_view digits) -> std::optional<int> {
+        int ms = 0;
+        const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
+        if (digits.empty() || failed != std::errc() || end != digits.data() + digits.size() || ms < 0)
+            return std::nullopt;
+        return ms;
+    };
+    const std::size_t dash = value.find('-');
+    const std::optional<int> min = number(value.substr(0, dash));
+    const std::optional<int> max = dash == std::string_view::npos ? min : number(value.substr(dash + 1));
+    if (!min || !max || *min > *max)
+        return failure();
+    return std::pair(*min, *max);
 }
 
 Result<std::vector<std::uint8_t>, std::string> ParseSuffix(std::string_view value)
@@ -98,11 +133,13 @@ Result<Options, std::string> ParseOptions(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool takesValue = arg == "--every" || arg == "--hold" || arg == "--repeat"
-                                || arg == "--suffix" || arg == "--noise" || arg == "--packets";
+                                || arg == "--suffix" || arg == "--noise" || arg == "--noise-gap"
+                                || arg == "--packets" || arg == "--flood";
         if (takesValue && i + 1 == argc) {
-            const char* const needs = arg == "--suffix"  ? " needs hexadecimal bytes"
-                                      : arg == "--noise" ? " needs a number of bytes"
-                                                         : " needs a number of milliseconds";
+            const char* const needs = arg == "--suffix"      ? " needs hexadecimal bytes"
+                                      : arg == "--noise"     ? " needs a number of bytes"
+                                      : arg == "--noise-gap" ? " needs milliseconds or a range MIN-MAX"
+                                                             : " needs a number of milliseconds";
             return Failure(std::string(arg) + needs);
         }
         if (arg == "--help" || arg == "-h") {
@@ -139,6 +176,16 @@ Result<Options, std::string> ParseOptions(int argc, char** argv)
             if (!noise)
                 return Failure(noise.Error());
             options.noiseBytes = *noise;
+        } else if (arg == "--noise-gap") {
+            const auto gap = ParseNoiseGap(argv[++i]);
+            if (!gap)
+                return Failure(gap.Error());
+            std::tie(options.noiseGapMinMs, options.noiseGapMaxMs) = *gap;
+        } else if (arg == "--flood") {
+            const auto flood = ParseMilliseconds(arg, argv[++i]);
+            if (!flood)
+                return Failure(flood.Error());
+            options.floodMs = *flood;
         } else if (arg == "--packets") {
             const auto packets = ParseMilliseconds(arg, argv[++i]);
             if (!packets)
@@ -154,6 +201,22 @@ Result<Options, std::string> ParseOptions(int argc, char** argv)
         return Failure("--random and --count go with --every MS");
     if (repeatGiven && options.holdMs == 0)
         return Failure("--repeat goes with --hold MS");
+    const bool gapGiven = options.noiseGapMinMs >= 0;
+    if (gapGiven && options.noiseBytes == 0)
+        return Failure("--noise-gap goes with --noise N");
+    // The stray bytes belong between the previous card and this one, as without the option.
+    if (gapGiven && options.everyMs > 0 && 2LL * options.noiseGapMaxMs >= options.everyMs)
+        return Failure("--noise-gap must stay under half of --every");
+    if (options.floodMs > 0) {
+        if (options.everyMs == 0)
+            return Failure("--flood goes with --every MS");
+        if (options.floodMs >= options.everyMs)
+            return Failure("--flood must be shorter than --every, or the line never rests");
+        // A flood sends no card: nothing a card would be or carry goes with it.
+        if (random || counting || options.holdMs > 0 || !options.suffix.empty() || options.noiseBytes > 0)
+            return Failure("--flood sends no cards: it goes with no --random, --count, --hold, "
+                           "--suffix or --noise");
+    }
     if (options.everyMs > 0)
         options.source = counting ? CodeSource::Counting : CodeSource::Random;
     return options;

@@ -15,6 +15,11 @@ struct Options {
     int repeatMs = 30;      // while a card lies there, its code is sent again this often
     std::vector<std::uint8_t> suffix;  // bytes the reader sends after each code, e.g. CR LF
     int noiseBytes = 0;     // stray bytes sent a while before each card; 0: a clean line
+    // The silence between the stray bytes and each card, a random length in this range; a
+    // negative minimum: about a second from the first stray byte to the card instead.
+    int noiseGapMinMs = -1;
+    int noiseGapMaxMs = -1;
+    int floodMs = 0;        // no cards: random bytes back to back this long, every everyMs
     int packetMs = 0;       // bytes reach the port in packets this often; 0: each byte as it ends
     bool logSent = false;   // print each code with the CLOCK_MONOTONIC time of its last byte
     bool help = false;

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Start bit, eight data bits, stop bit.
-constexpr std::chrono::nanoseconds ByteTime{10 * 1'000'000'000LL / 2400};
-
 void SleepUntil(std::chrono::nanoseconds when)
 {
     const timespec deadline{.tv_sec = static_cast<time_t>(when.count() / 1'000'000'000),

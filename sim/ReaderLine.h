@@ -17,6 +17,9 @@
 
 class ReaderLine {
 public:
+    // One byte on the line: start bit, eight data bits, stop bit.
+    static constexpr std::chrono::nanoseconds ByteTime{10 * 1'000'000'000LL / 2400};
+
     // packetPeriod 0: each byte reaches the port as its stop bit ends.
     ReaderLine(const PseudoTerminal& terminal, std::chrono::milliseconds packetPeriod)
         : terminal_(terminal), packetPeriod_(packetPeriod)

@@ -39,8 +39,9 @@ bool WaitUntil(const StopSignals& stops, std::chrono::nanoseconds due)
                 static_cast<int>(std::max<long long>(0, wait.count())));
 }
 
-// How long before a card its stray bytes go out: long enough apart to be seen as two things.
-constexpr std::chrono::milliseconds StrayLead{1000};
+// How long before a card its stray bytes go out, unless --noise-gap says otherwise: long enough
+// apart to be seen as two things.
+constexpr std::chrono::milliseconds DefaultStrayLead{1000};
 
 class Sender {
 public:
@@ -67,24 +68,56 @@ public:
         return true;
     }
 
+    // How long before the next card its stray bytes start: `otherwise` unless --noise-gap gives
+    // the silence between them, which then follows the time the stray bytes take on the line.
+    std::chrono::nanoseconds StrayLead(std::chrono::nanoseconds otherwise)
+    {
+        if (options_.noiseGapMinMs < 0)
+            return otherwise;
+        std::uniform_int_distribution<int> gap(options_.noiseGapMinMs, options_.noiseGapMaxMs);
+        return options_.noiseBytes * ReaderLine::ByteTime + std::chrono::milliseconds(gap(random_));
+    }
+
+    // The longest StrayLead(otherwise) can be.
+    std::chrono::nanoseconds LongestStrayLead(std::chrono::nanoseconds otherwise) const
+    {
+        if (options_.noiseGapMinMs < 0)
+            return otherwise;
+        return options_.noiseBytes * ReaderLine::ByteTime + std::chrono::milliseconds(options_.noiseGapMaxMs);
+    }
+
     // Sends --noise stray bytes at `start`, if asked for. False once a stop was asked for.
     bool Glitch(std::chrono::nanoseconds start)
     {
         if (options_.noiseBytes == 0)
             return true;
+        return SendNoCode(static_cast<std::size_t>(options_.noiseBytes), start);
+    }
+
+    // Sends --flood's random bytes back to back from `start`. False once a stop was asked for.
+    bool Flood(std::chrono::nanoseconds start)
+    {
+        const auto bytes =
+            std::max<long long>(1, std::chrono::milliseconds(options_.floodMs) / ReaderLine::ByteTime);
+        return SendNoCode(static_cast<std::size_t>(bytes), start);
+    }
+
+private:
+    // Random bytes that no card sent, at `start`. False once a stop was asked for.
+    bool SendNoCode(std::size_t count, std::chrono::nanoseconds start)
+    {
         if (!WaitUntil(stops_, start))
             return false;
         std::uniform_int_distribution<int> value(0, 255);
-        std::vector<std::uint8_t> stray(static_cast<std::size_t>(options_.noiseBytes));
-        for (auto& b : stray)
+        std::vector<std::uint8_t> bytes(count);
+        for (auto& b : bytes)
             b = static_cast<std::uint8_t>(value(random_));
         // Not logged: every line of --log is a code a card sent.
-        if (const auto sent = line_.SendStray(stray, start); !sent)
+        if (const auto sent = line_.SendStray(bytes, start); !sent)
             Complain(sent.Error());
         return true;
     }
 
-private:
     void Send(const CardBytes& code, std::chrono::nanoseconds start)
     {
         const auto lastByte = line_.Send(code, options_.suffix, start);
@@ -123,7 +156,7 @@ void SendInputLines(const StopSignals& stops, Sender& sender, const Options& opt
             if (options.noiseBytes == 0)
                 sender.Present(*code, now);
             else if (sender.Glitch(now))
-                sender.Present(*code, now + StrayLead);
+                sender.Present(*code, now + sender.StrayLead(DefaultStrayLead));
         }
     };
     while (Wait(stops, /*watchInput=*/true, -1)) {
@@ -161,11 +194,20 @@ void SendGeneratedCodes(Sender& sender, const Options& options)
         return counter;
     };
     const std::chrono::nanoseconds gap = std::chrono::milliseconds(options.everyMs);
-    // The stray bytes go out between the previous card and this one, well clear of both.
-    const std::chrono::nanoseconds lead = options.noiseBytes == 0
+    if (options.floodMs > 0) {
+        for (auto due = MonotonicNow();; due += gap) {
+            if (!sender.Flood(due))
+                break;
+        }
+        return;
+    }
+    // The stray bytes go out between the previous card and this one, well clear of both unless
+    // --noise-gap puts them close.
+    const std::chrono::nanoseconds usualLead = options.noiseBytes == 0
         ? std::chrono::nanoseconds(0)
-        : std::min<std::chrono::nanoseconds>(StrayLead, gap / 2);
-    for (auto due = MonotonicNow() + lead;; due += gap) {
+        : std::min<std::chrono::nanoseconds>(DefaultStrayLead, gap / 2);
+    for (auto due = MonotonicNow() + sender.LongestStrayLead(usualLead);; due += gap) {
+        const std::chrono::nanoseconds lead = sender.StrayLead(usualLead);
         if (!sender.Glitch(due - lead) || !sender.Present(next(), due))
             break;
     }

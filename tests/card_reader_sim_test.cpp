@@ -1,8 +1,18 @@
+#include "platform/UniqueFd.h"
 #include "sim/Options.h"
 #include "sim/TypedCode.h"
+#include "support/ChildProcess.h"
 
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,6 +74,9 @@ struct OptionsCase {
     std::vector<std::uint8_t> suffix = {};
     int noiseBytes = 0;
     int packetMs = 0;
+    int noiseGapMinMs = -1;
+    int noiseGapMaxMs = -1;
+    int floodMs = 0;
 };
 
 const OptionsCase OptionCases[] = {
@@ -77,6 +90,17 @@ const OptionsCase OptionCases[] = {
     {.args = {"--noise", "1"}, .valid = true, .noiseBytes = 1},
     {.args = {"--every", "3000", "--count", "--noise", "16"}, .valid = true, .everyMs = 3000, .noiseBytes = 16},
     {.args = {"--packets", "16", "--hold", "1000"}, .valid = true, .holdMs = 1000, .packetMs = 16},
+    {.args = {"--noise", "1", "--noise-gap", "100"}, .valid = true, .noiseBytes = 1, .noiseGapMinMs = 100,
+     .noiseGapMaxMs = 100},
+    {.args = {"--every", "730", "--count", "--noise", "4", "--noise-gap", "5-38"}, .valid = true, .everyMs = 730,
+     .noiseBytes = 4, .noiseGapMinMs = 5, .noiseGapMaxMs = 38},
+    {.args = {"--noise-gap", "0", "--noise", "2"}, .valid = true, .noiseBytes = 2, .noiseGapMinMs = 0,
+     .noiseGapMaxMs = 0},  // glued on: no silence at all
+    {.args = {"--every", "80", "--noise", "1", "--noise-gap", "39"}, .valid = true, .everyMs = 80, .noiseBytes = 1,
+     .noiseGapMinMs = 39, .noiseGapMaxMs = 39},
+    {.args = {"--every", "730", "--flood", "250"}, .valid = true, .everyMs = 730, .floodMs = 250},
+    {.args = {"--packets", "16", "--flood", "729", "--every", "730"}, .valid = true, .everyMs = 730, .packetMs = 16,
+     .floodMs = 729},
     {{"--repeat", "30"}, false},                // a repeat needs a held card
     {{"--hold"}, false},
     {{"--hold", "0"}, false},
@@ -98,6 +122,25 @@ const OptionsCase OptionCases[] = {
     {{"--packets"}, false},
     {{"--packets", "0"}, false},
     {{"--packets", "16ms"}, false},
+    {{"--noise-gap", "5"}, false},  // a gap needs stray bytes before it
+    {{"--noise", "1", "--noise-gap"}, false},
+    {{"--noise", "1", "--noise-gap", "38-5"}, false},
+    {{"--noise", "1", "--noise-gap", "-5"}, false},
+    {{"--noise", "1", "--noise-gap", "5-"}, false},
+    {{"--noise", "1", "--noise-gap", "5--38"}, false},
+    {{"--noise", "1", "--noise-gap", "5-38-40"}, false},
+    {{"--noise", "1", "--noise-gap", "5ms"}, false},
+    {{"--every", "80", "--noise", "1", "--noise-gap", "40"}, false},  // not between the cards any more
+    {{"--every", "730", "--noise", "1", "--noise-gap", "5-365"}, false},
+    {{"--flood", "250"}, false},  // a flood needs its period
+    {{"--flood"}, false},
+    {{"--every", "730", "--flood", "0"}, false},
+    {{"--every", "250", "--flood", "250"}, false},  // the line would never rest
+    {{"--every", "730", "--flood", "250", "--count"}, false},
+    {{"--every", "730", "--flood", "250", "--random"}, false},
+    {{"--every", "730", "--flood", "250", "--hold", "100"}, false},
+    {{"--every", "730", "--flood", "250", "--noise", "1"}, false},
+    {{"--every", "730", "--flood", "250", "--suffix", "0D"}, false},
 };
 
 void PrintTo(const OptionsCase& c, std::ostream* out)
@@ -128,8 +171,88 @@ TEST_P(ParseOptionsTest, ReadsOptionsOrNamesTheMistake)
     EXPECT_EQ(options->suffix, c.suffix);
     EXPECT_EQ(options->noiseBytes, c.noiseBytes);
     EXPECT_EQ(options->packetMs, c.packetMs);
+    EXPECT_EQ(options->noiseGapMinMs, c.noiseGapMinMs);
+    EXPECT_EQ(options->noiseGapMaxMs, c.noiseGapMaxMs);
+    EXPECT_EQ(options->floodMs, c.floodMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, testing::ValuesIn(OptionCases));
+
+// The simulator, and its line as a program that holds the port sees it: the simulator throws away
+// what it sends while nobody holds the port exclusively.
+class SimulatorLine {
+public:
+    explicit SimulatorLine(const std::vector<std::string>& arguments) : simulator(CARD_READER_SIM, arguments)
+    {
+        const std::string device = simulator.ReadLine();
+        port_.Reset(::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK));
+        if (port_.Valid())
+            ::ioctl(port_.Get(), TIOCEXCL);
+    }
+
+    bool Held() const { return port_.Valid(); }
+
+    // The next `count` bytes on the line; fewer when the line stays silent for 10 s.
+    std::vector<std::uint8_t> Read(std::size_t count)
+    {
+        std::vector<std::uint8_t> bytes;
+        pollfd readable{.fd = port_.Get(), .events = POLLIN, .revents = 0};
+        while (bytes.size() < count && ::poll(&readable, 1, 10'000) > 0) {
+            std::uint8_t chunk[64];
+            const ssize_t got = ::read(port_.Get(), chunk, std::min(sizeof chunk, count - bytes.size()));
+            if (got <= 0)
+                break;
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        return bytes;
+    }
+
+    // Whatever has arrived and is still unread.
+    std::vector<std::uint8_t> ReadWaiting()
+    {
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t chunk[64];
+        for (ssize_t got; (got = ::read(port_.Get(), chunk, sizeof chunk)) > 0;)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        return bytes;
+    }
+
+    ChildProcess simulator;
+
+private:
+    UniqueFd port_;
+};
+
+TEST(SimulatorLineTest, FloodsWithoutLoggingAnyCode)
+{
+    // 50 ms of a 2400 bit/s line is 12 bytes: three floods' worth.
+    SimulatorLine line({"--every", "200", "--flood", "50", "--log"});
+    ASSERT_TRUE(line.Held());
+    EXPECT_EQ(line.Read(36).size(), 36u);
+    line.simulator.Send(SIGTERM);
+    EXPECT_EQ(line.simulator.Rest(), "");  // no card was sent
+    line.simulator.Wait();
+}
+
+TEST(SimulatorLineTest, StrayBytesWithAGapComeBetweenTheCards)
+{
+    SimulatorLine line({"--every", "200", "--count", "--noise", "2", "--noise-gap", "5-38", "--log"});
+    ASSERT_TRUE(line.Held());
+    // The first card may go out before the port is held; the third is on the line once logged.
+    std::vector<std::string> logged;
+    for (int i = 0; i < 3; ++i)
+        logged.push_back(line.simulator.ReadLine());
+    ASSERT_EQ(logged.back().substr(logged.back().find(' ') + 1), "00 00 00 00 03");
+    const std::vector<std::uint8_t> bytes = line.ReadWaiting();
+    const auto endOf = [&](std::uint8_t last) {
+        const std::uint8_t code[] = {0, 0, 0, 0, last};
+        return std::search(bytes.begin(), bytes.end(), std::begin(code), std::end(code)) - bytes.begin() + 5;
+    };
+    ASSERT_LE(endOf(3), static_cast<std::ptrdiff_t>(bytes.size()));
+    // The third card's two stray bytes, between the second card and it.
+    EXPECT_EQ(endOf(3) - endOf(2), 2 + 5);
+    line.simulator.Send(SIGTERM);
+    line.simulator.Wait();
+}
 
 }  // namespace
