@@ -633,7 +633,7 @@ if wanted wakeups; then
 fi
 if wanted latency; then
     p50=$(percentile 50 < "$work/latency"); p99=$(percentile 99 < "$work/latency")
-    row "code-to-screen latency p50 (ms, $codes_seen codes)" "$p50" "-" "-" "about 50" ""
+    row "code-to-screen latency p50 (ms, $codes_seen codes)" "$p50" "-" "-" "about 90" ""
     row "code-to-screen latency p99 (ms)" "$p99" "-" "-" "<= 150" "$(at_most "$p99" 150)"
     row "code-to-screen latency max (ms)" "$(percentile 100 < "$work/latency")" "-" "-" "" ""
     row "codes sent but never shown" "$codes_lost" "-" "-" "0" "$(at_most "$codes_lost" 0)"
