@@ -131,13 +131,18 @@ TEST_F(SerialPortWin32, ReadsACodeFromTheReaderEndToEnd)
     EXPECT_EQ(line->Settings(), LineCases[0].onTheLine);
     ASSERT_EQ(reader.ReceiveArrivedBytes(origin + QuietGap), Arrival::Nothing);
 
-    // Looks at one moment until the code is whole: the bytes may reach the port in pieces, and
-    // pieces found at the same moment are one burst.
+    // Looks at one moment until the bytes have come and the port has stayed empty a while (the
+    // bytes may reach the port in pieces, and pieces found at the same moment are one burst), then
+    // once the line has rested behind them: the code is known.
     const auto lookUntilWhole = [&](CardReader::Clock::time_point at) {
-        return Eventually([&] {
-            reader.ReceiveArrivedBytes(at);
-            return reader.CodeWaiting();
-        });
+        if (!Eventually([&] { return reader.ReceiveArrivedBytes(at) == Arrival::Bytes; }))
+            return false;
+        for (int empty = 0; empty < 5;) {
+            std::this_thread::sleep_for(20ms);
+            empty = reader.ReceiveArrivedBytes(at) == Arrival::Nothing ? empty + 1 : 0;
+        }
+        reader.ReceiveArrivedBytes(at + QuietGap);
+        return reader.CodeWaiting();
     };
     line->Send({0x11, 0x13, 0x00, 0xFF, 0x0D});
     EXPECT_TRUE(lookUntilWhole(origin + 50ms));
