@@ -90,7 +90,7 @@ void Desk::Connect(Clock::time_point now)
         log_("vorlin-desktop: " + view_.statusReason);
         return;
     }
-    connectedDevice_ = reader_.IdentifyDevice();
+    connectedDevice_ = reader_.Device();
     ShowConnected(now);
 }
 
@@ -177,12 +177,13 @@ void Desk::LetGoOfVanishedReader(Clock::time_point now)
 void Desk::LookForVanishedReader(Clock::time_point now)
 {
     // Once a second is soon enough for a reader being plugged back in. Whatever the name leads to
-    // is opened only when it is the device that vanished: a freed name goes to the next adapter
-    // plugged in, or the next pseudo-terminal opened, and opening it would set up someone else's
-    // line and show what they type as card codes. An open that still fails (udev not done with the
+    // is taken only when it is the device that vanished: a freed name goes to the next adapter
+    // plugged in, or the next pseudo-terminal opened, and taking it would set up someone else's
+    // line and show what they type as card codes. Which device that is, is asked of the device
+    // itself, not of its name. An open that fails (another device there, udev not done with the
     // device's permissions yet) is tried again quietly: the user did not ask for it.
     nextLookForReader_ = now + ReaderWatchInterval;
-    if (reader_.IdentifyDevice() != connectedDevice_ || !reader_.OpenPort(now))
+    if (!reader_.OpenPortOnDevice(*connectedDevice_, now))
         return;
     awaitingReader_ = false;
     ShowConnected(now);

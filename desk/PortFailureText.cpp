@@ -37,6 +37,8 @@ std::string DescribePortFailure(const PortOpenFailure& failure)
         return path + " nie jest portem szeregowym";
     case PortOpenProblem::LineNotConfigured:
         return "Nie można ustawić parametrów linii (2400 bit/s, 8N1) portu " + path;
+    case PortOpenProblem::OtherDevice:
+        return path + " prowadzi teraz do innego urządzenia";
     case PortOpenProblem::Other:
         break;
     }

@@ -11,7 +11,18 @@ ReaderPorts& CardReader::SystemPorts()
 
 Result<void, PortOpenFailure> CardReader::OpenPort(Clock::time_point now)
 {
-    Result<std::unique_ptr<ReaderPort>, PortOpenFailure> port = ports_.Open(portName_);
+    return TakePort(ports_.Open(portName_), now);
+}
+
+Result<void, PortOpenFailure> CardReader::OpenPortOnDevice(const SerialDeviceIdentity& device,
+                                                           Clock::time_point now)
+{
+    return TakePort(ports_.OpenIfSameDevice(portName_, device), now);
+}
+
+Result<void, PortOpenFailure> CardReader::TakePort(Result<std::unique_ptr<ReaderPort>, PortOpenFailure> port,
+                                                   Clock::time_point now)
+{
     if (!port)
         return Failure(port.Error());
     port_ = std::move(*port);

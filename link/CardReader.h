@@ -47,10 +47,16 @@ public:
     // the failure says why.
     Result<void, PortOpenFailure> OpenPort(Clock::time_point now = Clock::now());
 
+    // Opens the port as OpenPort does, but only when the name leads to the device `device`
+    // identifies; any other device is left as it was.
+    Result<void, PortOpenFailure> OpenPortOnDevice(const SerialDeviceIdentity& device,
+                                                   Clock::time_point now = Clock::now());
+
     void ClosePort() noexcept { port_.reset(); }
 
-    // What identifies the device the port name leads to at this moment, if anything does.
-    std::optional<SerialDeviceIdentity> IdentifyDevice() const { return ports_.Identify(portName_); }
+    // What identifies the device the open port is on, as read from it at the open; nothing while
+    // closed or when nothing does.
+    std::optional<SerialDeviceIdentity> Device() const { return port_ ? port_->Device() : std::nullopt; }
 
     // One look at the open port at `now`: takes in every byte waiting there (see Reception for
     // what becomes of them). Called as soon as the port has something to read, so that the moments
@@ -77,6 +83,9 @@ public:
     std::optional<Clock::time_point> NextLookDue() const;
 
 private:
+    Result<void, PortOpenFailure> TakePort(Result<std::unique_ptr<ReaderPort>, PortOpenFailure> port,
+                                           Clock::time_point now);
+
     ReaderPorts& ports_;
     std::string portName_ = BuiltInPortName;
     std::unique_ptr<ReaderPort> port_;

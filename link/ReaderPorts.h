@@ -29,6 +29,10 @@ public:
 
     // What the window watches for readability.
     virtual SerialPort::Handle NativeHandle() const = 0;
+
+    // What identifies the device the port is open on, as read from the device opened; nothing when
+    // the device has nothing to tell it by (see SerialDeviceIdentity).
+    virtual const std::optional<SerialDeviceIdentity>& Device() const = 0;
 };
 
 class ReaderPorts {
@@ -38,29 +42,37 @@ public:
     // Opens the named port (see SerialDevicePath) for the reader alone, with the reader's line.
     virtual Result<std::unique_ptr<ReaderPort>, PortOpenFailure> Open(const std::string& portName) = 0;
 
-    // What tells the device the name leads to now from any other; nothing when it leads nowhere
-    // or the device has nothing to tell it by (see SerialDeviceIdentity).
-    virtual std::optional<SerialDeviceIdentity> Identify(const std::string& portName) = 0;
+    // Opens the named port as Open does, but only when the device opened is the one `device`
+    // identifies: any other device is let go before anything on it is changed, and the open fails
+    // as OtherDevice. A name is handed to the next device as soon as it is free.
+    virtual Result<std::unique_ptr<ReaderPort>, PortOpenFailure>
+    OpenIfSameDevice(const std::string& portName, const SerialDeviceIdentity& device) = 0;
 };
 
-// The system's serial ports. On Linux devices are identified through the sysfs tty class folder,
-// which tests may replace.
+// The system's serial ports. On Linux devices are identified through the sysfs folder of character
+// devices by number, which tests may replace.
 class SystemReaderPorts final : public ReaderPorts {
 public:
 #ifdef _WIN32
     SystemReaderPorts() = default;
 #else
-    explicit SystemReaderPorts(std::filesystem::path ttyClassFolder = "/sys/class/tty")
-        : ttyClassFolder_(std::move(ttyClassFolder))
+    explicit SystemReaderPorts(std::filesystem::path charDeviceFolder = "/sys/dev/char")
+        : charDeviceFolder_(std::move(charDeviceFolder))
     {
     }
 #endif
 
     Result<std::unique_ptr<ReaderPort>, PortOpenFailure> Open(const std::string& portName) override;
-    std::optional<SerialDeviceIdentity> Identify(const std::string& portName) override;
+    Result<std::unique_ptr<ReaderPort>, PortOpenFailure>
+    OpenIfSameDevice(const std::string& portName, const SerialDeviceIdentity& device) override;
+
+private:
+    // Opens the port, only on the device `wanted` identifies when there is one.
+    Result<std::unique_ptr<ReaderPort>, PortOpenFailure> OpenDevice(const std::string& portName,
+                                                                    const SerialDeviceIdentity* wanted);
+    std::optional<SerialDeviceIdentity> Identify(SerialPort::Device device) const;
 
 #ifndef _WIN32
-private:
-    std::filesystem::path ttyClassFolder_;
+    std::filesystem::path charDeviceFolder_;
 #endif
 };

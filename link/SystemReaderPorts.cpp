@@ -16,21 +16,44 @@ constexpr LineSettings CardReaderLine{
 
 class SystemReaderPort final : public ReaderPort {
 public:
-    explicit SystemReaderPort(SerialPort port) : port_(std::move(port)) {}
+    SystemReaderPort(SerialPort port, std::optional<SerialDeviceIdentity> device)
+        : port_(std::move(port)), device_(std::move(device))
+    {
+    }
 
     std::optional<std::size_t> QueuedBytes() override { return port_.QueuedBytes(); }
     SerialPort::Received Read(std::span<std::uint8_t> buffer) override { return port_.Read(buffer); }
     SerialPort::Handle NativeHandle() const override { return port_.NativeHandle(); }
+    const std::optional<SerialDeviceIdentity>& Device() const override { return device_; }
 
 private:
     SerialPort port_;
+    std::optional<SerialDeviceIdentity> device_;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<ReaderPort>, PortOpenFailure> SystemReaderPorts::Open(const std::string& portName)
 {
-    Result<SerialPort, PortOpenFailure> port = SerialPort::Open(portName);
+    return OpenDevice(portName, nullptr);
+}
+
+Result<std::unique_ptr<ReaderPort>, PortOpenFailure>
+SystemReaderPorts::OpenIfSameDevice(const std::string& portName, const SerialDeviceIdentity& device)
+{
+    return OpenDevice(portName, &device);
+}
+
+Result<std::unique_ptr<ReaderPort>, PortOpenFailure>
+SystemReaderPorts::OpenDevice(const std::string& portName, const SerialDeviceIdentity* wanted)
+{
+    // Asked last of the device opened, so what stays here is that device's identity.
+    std::optional<SerialDeviceIdentity> identity;
+    const auto isWanted = [&](SerialPort::Device device) {
+        identity = Identify(device);
+        return wanted == nullptr || identity == *wanted;
+    };
+    Result<SerialPort, PortOpenFailure> port = SerialPort::Open(portName, isWanted);
     if (!port)
         return Failure(port.Error());
     // A half-configured line could echo the reader's bytes back to it; such a port is not open.
@@ -39,14 +62,15 @@ Result<std::unique_ptr<ReaderPort>, PortOpenFailure> SystemReaderPorts::Open(con
     port->SetModemLines(/*dtr=*/false, /*rts=*/false);
     // The kernel's input queue is fixed (4 KB) and nothing waits on line events, so there are no
     // queue sizes or event masks to set.
-    return std::unique_ptr<ReaderPort>(std::make_unique<SystemReaderPort>(std::move(*port)));
+    return std::unique_ptr<ReaderPort>(
+        std::make_unique<SystemReaderPort>(std::move(*port), std::move(identity)));
 }
 
-std::optional<SerialDeviceIdentity> SystemReaderPorts::Identify(const std::string& portName)
+std::optional<SerialDeviceIdentity> SystemReaderPorts::Identify(SerialPort::Device device) const
 {
 #ifdef _WIN32
-    return IdentifySerialDevice(portName);
+    return IdentifySerialDevice(device);
 #else
-    return IdentifySerialDevice(portName, ttyClassFolder_);
+    return IdentifySerialDevice(device, charDeviceFolder_);
 #endif
 }

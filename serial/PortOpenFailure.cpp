@@ -18,6 +18,14 @@ PortOpenFailure NotASerialDevice(const std::string& path)
     return failure;
 }
 
+PortOpenFailure OtherDeviceUnderName(const std::string& path)
+{
+    PortOpenFailure failure;
+    failure.problem = PortOpenProblem::OtherDevice;
+    failure.path = path;
+    return failure;
+}
+
 PortOpenFailure PortBusy(const std::string& path, std::vector<PortHolder> holders)
 {
     PortOpenFailure failure;

@@ -15,6 +15,7 @@ enum class PortOpenProblem {
     Busy,               // another program holds it
     NotASerialDevice,   // a file, a folder, a FIFO, a socket, /dev/null, a virtual console ...
     LineNotConfigured,  // opened, but the driver refused the line settings
+    OtherDevice,        // the name leads to another device than the one asked for
     Other,
 };
 
@@ -45,4 +46,5 @@ PortOpenFailure ExplainPortError(const std::string& path, int error);
 
 PortOpenFailure LineNotConfigured(const std::string& path);
 PortOpenFailure NotASerialDevice(const std::string& path);
+PortOpenFailure OtherDeviceUnderName(const std::string& path);
 PortOpenFailure PortBusy(const std::string& path, std::vector<PortHolder> holders);

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "serial/SerialPort.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 
 // What tells one serial device from any other, as sysfs describes the USB adapter behind a port.
-// Kernel names (/dev/ttyUSB0) and pseudo-terminal numbers are handed out again as soon as they are
-// free, so a name that comes back says nothing about what is behind it; this does.
+// Kernel names (/dev/ttyUSB0), device numbers and pseudo-terminal numbers are handed out again as
+// soon as they are free, so a name or a number that comes back says nothing about what is behind
+// it; this does.
 //
 // The rule, as the fields make it: an adapter with a serial number is that model with that serial
 // number, in whichever USB socket it is plugged in. An adapter without one is that model in that
@@ -29,14 +32,15 @@ struct SerialDeviceIdentity {
     friend bool operator==(const SerialDeviceIdentity&, const SerialDeviceIdentity&) = default;
 };
 
-// The identity of the device that a port name (as SerialDevicePath takes it: COM3, /dev/ttyUSB0, a
-// lasting name under /dev/serial/by-id) leads to at this moment; nothing when the name leads
-// nowhere or the device has nothing to identify it by. The folder is a parameter so that other
-// trees can be read in its place.
+// The identity of a serial device, told by what SerialPort::Device says of it (its device number on
+// Linux); nothing when the device has nothing to identify it by. A device, not a name: a name may
+// lead elsewhere than its last component says (a node bind-mounted under another name, as a
+// container is given a device), and changes hands. On Linux the device is found in sysfs by its
+// number; the folder is a parameter so that other trees can be read in its place.
 #ifdef _WIN32
-std::optional<SerialDeviceIdentity> IdentifySerialDevice(const std::string& portName);
+std::optional<SerialDeviceIdentity> IdentifySerialDevice(SerialPort::Device device);
 #else
 std::optional<SerialDeviceIdentity>
-IdentifySerialDevice(const std::string& portName,
-                     const std::filesystem::path& ttyClassFolder = "/sys/class/tty");
+IdentifySerialDevice(SerialPort::Device device,
+                     const std::filesystem::path& charDeviceFolder = "/sys/dev/char");
 #endif

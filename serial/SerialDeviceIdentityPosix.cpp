@@ -1,8 +1,8 @@
 #include "serial/SerialDeviceIdentity.h"
 
-#include "serial/SerialDeviceName.h"
-
 #include <fstream>
+#include <string>
+#include <sys/sysmacros.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -19,38 +19,25 @@ std::optional<std::string> ReadAttribute(const fs::path& folder, const char* nam
     return value;
 }
 
-// The name the kernel registered the port under (ttyUSB0): a lasting name, or any other link, is
-// followed to the device node it leads to, which udev names as the kernel does.
-std::optional<std::string> KernelName(const std::string& portName)
-{
-    std::error_code unresolved;
-    const fs::path node = fs::canonical(SerialDevicePath(portName), unresolved);
-    if (unresolved)
-        return std::nullopt;
-    return node.filename().string();
-}
-
 }  // namespace
 
-std::optional<SerialDeviceIdentity> IdentifySerialDevice(const std::string& portName,
-                                                         const fs::path& ttyClassFolder)
+std::optional<SerialDeviceIdentity> IdentifySerialDevice(SerialPort::Device device,
+                                                         const fs::path& charDeviceFolder)
 {
-    const std::optional<std::string> kernelName = KernelName(portName);
-    if (!kernelName)
-        return std::nullopt;
-
-    // The class entry and its `device` link are relative links into /sys/devices; the path must be
-    // resolved one component at a time, as canonical() does, for them to lead where the kernel
-    // means. Pseudo-terminals have no entry, virtual consoles no `device`.
+    // The kernel's entry for a character device is a relative link into /sys/devices, as is its
+    // `device` link; the path must be resolved one component at a time, as canonical() does, for
+    // them to lead where the kernel means. Pseudo-terminals have no entry, virtual consoles no
+    // `device`.
+    const std::string number = std::to_string(major(device)) + ":" + std::to_string(minor(device));
     std::error_code unresolved;
-    const fs::path device = fs::canonical(ttyClassFolder / *kernelName / "device", unresolved);
+    const fs::path port = fs::canonical(charDeviceFolder / number / "device", unresolved);
     if (unresolved)
         return std::nullopt;
 
     // Up from the port (a usb-serial port below its interface, or a CDC-ACM interface itself) to the
     // first folder that describes a USB device; the folder passed on the way is the interface.
-    fs::path interfaceFolder = device;
-    for (fs::path folder = device; folder.has_relative_path(); folder = folder.parent_path()) {
+    fs::path interfaceFolder = port;
+    for (fs::path folder = port; folder.has_relative_path(); folder = folder.parent_path()) {
         std::optional<std::string> vendorId = ReadAttribute(folder, "idVendor");
         std::optional<std::string> productId = ReadAttribute(folder, "idProduct");
         if (!vendorId || !productId) {

@@ -11,10 +11,13 @@
 #else
 #include "serial/LineErrorMarksPosix.h"
 #include "platform/UniqueFd.h"
+
+#include <sys/types.h>
 #endif
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,11 +41,19 @@ public:
     // What a window waits on: the port's HANDLE.
     using Handle = void*;
     using OwnedHandle = UniqueHandle;
+    // What a device is told apart by: the handle it was opened as.
+    using Device = void*;
 #else
     // What a window watches for readability: the file descriptor.
     using Handle = int;
     using OwnedHandle = UniqueFd;
+    // What a device is told apart by: its device number, which the node a name leads to reports
+    // before it is opened and the descriptor after.
+    using Device = dev_t;
 #endif
+
+    // Whether the device a port name leads to is the one to take.
+    using DeviceCheck = std::function<bool(Device)>;
 
     SerialPort() = default;  // not open
     ~SerialPort();
@@ -56,6 +67,12 @@ public:
     // device side, and for a port that another program, or another copy of this one, already has
     // open.
     static Result<SerialPort, PortOpenFailure> Open(std::string_view portName);
+
+    // Opens the port as above, but only a device that `wanted` accepts. It is asked last of the
+    // device opened, before anything on it is changed or held (on Linux first also of the device
+    // the name leads to, as opening a serial port raises its modem lines); a device it refuses is
+    // let go as it was, and the open fails as OtherDevice.
+    static Result<SerialPort, PortOpenFailure> Open(std::string_view portName, const DeviceCheck& wanted);
 
     // The device path it was opened by.
     const std::string& Path() const noexcept { return path_; }

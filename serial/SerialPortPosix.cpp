@@ -59,13 +59,20 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept
     return *this;
 }
 
-Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName)
+Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName) { return Open(portName, {}); }
+
+Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName, const DeviceCheck& wanted)
 {
     std::string path = SerialDevicePath(portName);
     // Decided by the name before opening: opening a virtual console already sets it up, and a
-    // socket cannot be opened at all, which would read as a missing device.
-    if (struct stat named{}; ::stat(path.c_str(), &named) == 0 && !IsSerialLineNode(named))
-        return Failure(NotASerialDevice(path));
+    // socket cannot be opened at all, which would read as a missing device. Opening a serial port
+    // raises its modem lines, so a device that is not the one wanted is not opened at all.
+    if (struct stat named{}; ::stat(path.c_str(), &named) == 0) {
+        if (!IsSerialLineNode(named))
+            return Failure(NotASerialDevice(path));
+        if (wanted && !wanted(named.st_rdev))
+            return Failure(OtherDeviceUnderName(path));
+    }
 
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     // Let go first: explaining a busy port looks for the holder, and that is not us.
@@ -83,6 +90,10 @@ Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName)
         return fail(errno);
     if (!IsSerialLineNode(opened))
         return Failure(NotASerialDevice(path));
+    // And the device wanted is decided by what was opened too, before anything on it is changed or
+    // held: nothing has been but the open itself.
+    if (wanted && !wanted(opened.st_rdev))
+        return Failure(OtherDeviceUnderName(path));
     termios probe{};
     if (::tcgetattr(fd.Get(), &probe) != 0)
         return fail(errno);

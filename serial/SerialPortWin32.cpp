@@ -50,7 +50,9 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept
     return *this;
 }
 
-Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName)
+Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName) { return Open(portName, {}); }
+
+Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName, const DeviceCheck& wanted)
 {
     // The name stays as the user typed it: it is what is shown and saved.
     std::string name(portName);
@@ -63,6 +65,9 @@ Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName)
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!port.Valid())
         return Failure(ExplainPortError(name, static_cast<int>(::GetLastError())));
+    // Asked before the queue, the events and the timeouts below are set on the device.
+    if (wanted && !wanted(port.Get()))
+        return Failure(OtherDeviceUnderName(name));
 
     // Only a communications device has a line to report: a file, a printer or NUL does not.
     DCB probe{};

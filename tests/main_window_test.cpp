@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -417,9 +418,9 @@ private:
 };
 
 // The reader, and another device under its name, in a window whose sysfs is a fake tree: the tree
-// says which USB adapter a pseudo-terminal stands for. The window finds the device behind a port by
-// the kernel name its path ends in, which for /dev/pts/7 is "7". Which devices are taken back, and
-// when the user takes over, is the desk's; these see it through the window, with real ports.
+// says which USB adapter a pseudo-terminal stands for, by its device number. Which devices are taken
+// back, and when the user takes over, is the desk's; these see it through the window, with real
+// ports.
 class VanishedReaderTest : public MainWindowTest {
 protected:
     void SetUp() override
@@ -430,15 +431,24 @@ protected:
 
     void PlugIn(const PseudoTerminal& terminal, const FakeUsbAdapter& adapter)
     {
-        tree.AddUsbPort(KernelName(terminal), adapter);
+        tree.AddUsbPort(KernelName(terminal), FakeSerialTree::NumberOf(terminal.DevicePath()), adapter);
+    }
+    // Sysfs speaks of `adapter` under the pseudo-terminal's name (7 for /dev/pts/7), under another
+    // number than the pseudo-terminal's.
+    void NameOnly(const PseudoTerminal& terminal, const FakeUsbAdapter& adapter)
+    {
+        tree.AddUsbPort(KernelName(terminal), makedev(188, 0), adapter);
     }
     void Unplug(const PseudoTerminal& terminal) { tree.RemovePort(KernelName(terminal)); }
 
-    // Connects to the reader through the link, and unplugs it: its name is free from then on.
-    void ConnectAndVanish(const std::optional<FakeUsbAdapter>& adapter)
+    // Connects to the reader through the link, and unplugs it: its name is free from then on. With
+    // `nameOnly`, sysfs speaks of the adapter only under the reader's name.
+    void ConnectAndVanish(const std::optional<FakeUsbAdapter>& adapter, bool nameOnly = false)
     {
         PseudoTerminal reader;
-        if (adapter)
+        if (adapter && nameOnly)
+            NameOnly(reader, *adapter);
+        else if (adapter)
             PlugIn(reader, *adapter);
         link.PointAt(reader);
         StartWith(link.Name());
@@ -456,7 +466,7 @@ protected:
     }
 
     FakeSerialTree tree{"main-window"};
-    SystemReaderPorts treePorts{tree.TtyClass()};
+    SystemReaderPorts treePorts{tree.CharDevices()};
     ReaderLink link;
     const FakeUsbAdapter readersAdapter{};
 };
@@ -499,6 +509,21 @@ TEST_F(VanishedReaderTest, NeverTakesBackADeviceWithNothingToIdentifyIt)
     // The user connects it by hand as ever.
     Toggle();
     EXPECT_SEEN(Look(), "Rozłącz", "Rozłącz", false, "Połączono");
+}
+
+// A pseudo-terminal has no entry in sysfs by its number, whatever sysfs has under its name, which
+// the next pseudo-terminal may get along with its number.
+TEST_F(VanishedReaderTest, NeverTakesBackAPseudoTerminalThatSysfsKnowsOnlyByName)
+{
+    ConnectAndVanish(readersAdapter, /*nameOnly=*/true);
+    EXPECT_FALSE(Widget<QTimer>("wakeTimer")->isActive()) << "nothing is watched for";
+
+    PseudoTerminal sameName;
+    NameOnly(sameName, readersAdapter);
+    link.PointAt(sameName);
+    EXPECT_FALSE(Widget<QTimer>("wakeTimer")->isActive());
+    EXPECT_FALSE(Connected());
+    EXPECT_FALSE(sameName.HeldExclusively());
 }
 
 TEST_F(MainWindowTest, KoniecClosesTheWindowEvenWhileConnected)

@@ -39,6 +39,7 @@ public:
     }
 
     SerialPort::Handle NativeHandle() const override { return -1; }
+    const std::optional<SerialDeviceIdentity>& Device() const override { return device_->identity; }
 
 private:
     std::shared_ptr<FakeReaderPorts::Device> device_;
@@ -97,10 +98,11 @@ Result<std::unique_ptr<ReaderPort>, PortOpenFailure> FakeReaderPorts::Open(const
     return std::unique_ptr<ReaderPort>(std::make_unique<FakePort>(device->second));
 }
 
-std::optional<SerialDeviceIdentity> FakeReaderPorts::Identify(const std::string& portName)
+Result<std::unique_ptr<ReaderPort>, PortOpenFailure>
+FakeReaderPorts::OpenIfSameDevice(const std::string& portName, const SerialDeviceIdentity& device)
 {
-    const auto device = devices_.find(portName);
-    if (device == devices_.end())
-        return std::nullopt;
-    return device->second->identity;
+    if (const auto plugged = devices_.find(portName);
+        plugged != devices_.end() && plugged->second->identity != device)
+        return Failure(OtherDeviceUnderName(portName));
+    return Open(portName);
 }

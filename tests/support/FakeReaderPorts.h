@@ -31,7 +31,8 @@ public:
     bool IsOpen(const std::string& name) const;
 
     Result<std::unique_ptr<ReaderPort>, PortOpenFailure> Open(const std::string& portName) override;
-    std::optional<SerialDeviceIdentity> Identify(const std::string& portName) override;
+    Result<std::unique_ptr<ReaderPort>, PortOpenFailure>
+    OpenIfSameDevice(const std::string& portName, const SerialDeviceIdentity& device) override;
 
     struct Device;
 

@@ -2,21 +2,27 @@
 
 #include <algorithm>
 #include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace fs = std::filesystem;
 
 FakeSerialTree::FakeSerialTree(const std::string& name)
     : root_("vorlin-" + name),
       ttyClass_(root_.Path() / "class-tty"),
+      charDevices_(root_.Path() / "dev-char"),
       devices_(root_.Path() / "devices"),
       dev_(root_.Path() / "dev"),
       byId_(dev_ / "serial" / "by-id")
 {
     fs::create_directories(ttyClass_);
+    fs::create_directories(charDevices_);
     fs::create_directories(byId_);
 }
 
-void FakeSerialTree::AddPort(const std::string& name, bool hasDevice, const char* uartType)
+void FakeSerialTree::AddPort(const std::string& name, bool hasDevice, const char* uartType,
+                             std::optional<dev_t> number)
 {
     fs::create_directories(ttyClass_ / name);
     if (hasDevice) {
@@ -25,9 +31,11 @@ void FakeSerialTree::AddPort(const std::string& name, bool hasDevice, const char
     }
     if (uartType != nullptr)
         std::ofstream(ttyClass_ / name / "type") << uartType << '\n';
+    if (number)
+        AddNumber(name, *number, ttyClass_ / name);
 }
 
-void FakeSerialTree::AddUsbPort(const std::string& name, const FakeUsbAdapter& adapter)
+void FakeSerialTree::AddUsbPort(const std::string& name, dev_t number, const FakeUsbAdapter& adapter)
 {
     RemovePort(name);
 
@@ -48,13 +56,37 @@ void FakeSerialTree::AddUsbPort(const std::string& name, const FakeUsbAdapter& a
     fs::remove(tty / "device");
     fs::create_directory_symlink(fs::relative(port, tty), tty / "device");
     fs::create_directory_symlink(fs::relative(tty, ttyClass_), ttyClass_ / name);
+    AddNumber(name, number, tty);
     AddDeviceNode(name);
+}
+
+void FakeSerialTree::AddNumber(const std::string& name, dev_t number, const fs::path& device)
+{
+    const fs::path entry =
+        charDevices_ / (std::to_string(major(number)) + ":" + std::to_string(minor(number)));
+    // The number is handed on: whatever had it before has gone.
+    std::erase_if(numbers_, [&](const auto& registered) { return registered.second == entry; });
+    fs::remove(entry);
+    fs::create_directory_symlink(fs::relative(device, charDevices_), entry);
+    numbers_[name] = entry;
 }
 
 void FakeSerialTree::RemovePort(const std::string& name)
 {
     fs::remove_all(ttyClass_ / name);
     fs::remove(dev_ / name);
+    if (const auto number = numbers_.find(name); number != numbers_.end()) {
+        fs::remove(number->second);
+        numbers_.erase(number);
+    }
+}
+
+dev_t FakeSerialTree::NumberOf(const fs::path& path)
+{
+    struct stat node { };
+    if (::stat(path.c_str(), &node) != 0)
+        throw std::runtime_error("no device at " + path.string());
+    return node.st_rdev;
 }
 
 void FakeSerialTree::AddDeviceNode(const std::string& name) { std::ofstream(dev_ / name).put('\n'); }

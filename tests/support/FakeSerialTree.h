@@ -1,13 +1,17 @@
 #pragma once
 
 // A stand-in for what the system says about its serial ports, in a temporary folder of its own
-// that goes when the object does: /sys/class/tty with its registered ports, /sys/devices with the
-// USB adapters behind some of them, and /dev with the lasting names udev links into serial/by-id.
+// that goes when the object does: /sys/class/tty with its registered ports, /sys/dev/char with
+// their device numbers, /sys/devices with the USB adapters behind some of them, and /dev with the
+// lasting names udev links into serial/by-id.
 
 #include "support/Files.h"
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // A USB serial adapter as sysfs describes it.
@@ -29,22 +33,31 @@ public:
     // `name` tells this tree's folder from other tests' trees.
     explicit FakeSerialTree(const std::string& name);
 
-    // The stand-ins for /sys/class/tty, /dev and /dev/serial/by-id.
+    // The stand-ins for /sys/class/tty, /sys/dev/char, /dev and /dev/serial/by-id.
     const std::filesystem::path& TtyClass() const { return ttyClass_; }
+    const std::filesystem::path& CharDevices() const { return charDevices_; }
     const std::filesystem::path& Dev() const { return dev_; }
     const std::filesystem::path& ById() const { return byId_; }
 
     // A registered tty; with `hasDevice`, hardware is behind it. `uartType` is its type attribute.
-    void AddPort(const std::string& name, bool hasDevice = true, const char* uartType = nullptr);
+    // With `number`, its device number leads to it as well.
+    void AddPort(const std::string& name, bool hasDevice = true, const char* uartType = nullptr,
+                 std::optional<dev_t> number = std::nullopt);
 
-    // A tty registered for a port of `adapter`, laid out as the kernel does: the class entry is a
-    // relative link into the devices folder, whose `device` link leads back up to the port; and its
-    // node in the stand-in /dev. A port of that name registered before is unplugged first, and the
-    // adapter's attributes replace those of whatever was plugged into its socket.
-    void AddUsbPort(const std::string& name, const FakeUsbAdapter& adapter);
+    // A tty registered as device `number` for a port of `adapter`, laid out as the kernel does: the
+    // class entry and the number's entry are relative links into the devices folder, whose `device`
+    // link leads back up to the port; and its node in the stand-in /dev. A port of that name
+    // registered before is unplugged first, and the adapter's attributes replace those of whatever
+    // was plugged into its socket.
+    void AddUsbPort(const std::string& name, dev_t number, const FakeUsbAdapter& adapter);
 
-    // The tty goes, as its adapter does when it is unplugged: its class entry and its node.
+    // The tty goes, as its adapter does when it is unplugged: its class entry, its number's entry
+    // and its node.
     void RemovePort(const std::string& name);
+
+    // The device number of what `path` leads to, e.g. a pseudo-terminal's device side; throws
+    // when it leads nowhere.
+    static dev_t NumberOf(const std::filesystem::path& path);
 
     // A device node in the stand-in /dev.
     void AddDeviceNode(const std::string& name);
@@ -59,8 +72,13 @@ public:
 
 private:
     TempFolder root_;
+    void AddNumber(const std::string& name, dev_t number, const std::filesystem::path& device);
+
     std::filesystem::path ttyClass_;
+    std::filesystem::path charDevices_;
     std::filesystem::path devices_;
     std::filesystem::path dev_;
     std::filesystem::path byId_;
+    // The number's entry of each tty registered with one, by name.
+    std::map<std::string, std::filesystem::path> numbers_;
 };
