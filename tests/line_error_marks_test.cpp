@@ -60,7 +60,11 @@ public:
     {
         return std::unique_ptr<ReaderPort>(std::make_unique<Port>(reads_));
     }
-    std::optional<SerialDeviceIdentity> Identify(const std::string&) override { return std::nullopt; }
+    Result<std::unique_ptr<ReaderPort>, PortOpenFailure> OpenIfSameDevice(const std::string& name,
+                                                                          const SerialDeviceIdentity&) override
+    {
+        return Open(name);
+    }
 
 private:
     class Port final : public ReaderPort {
@@ -78,10 +82,12 @@ private:
             return {.read = read.size(), .size = unmarked.size, .lineError = unmarked.lineError};
         }
         SerialPort::Handle NativeHandle() const override { return {}; }
+        const std::optional<SerialDeviceIdentity>& Device() const override { return device_; }
 
     private:
         std::deque<Bytes>& reads_;
         LineErrorMarks marks_;
+        std::optional<SerialDeviceIdentity> device_;
     };
 
     std::deque<Bytes>& reads_;
