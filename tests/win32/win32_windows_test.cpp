@@ -448,6 +448,13 @@ TEST_F(Win32Windows, OpensNothingButAPortWhenConnecting)
     PtyLine line;
     line.Open();
 
+    // Held by the test with share mode 0: an open by the program would be refused as "busy".
+    const fs::path file = folder / L"not-a-port.txt";
+    std::ofstream(file) << "not a port\n";
+    const UniqueHandle heldFile(
+        ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(heldFile.Valid()) << ::GetLastError();
+
     const std::wstring pipeName = L"\\\\.\\pipe\\vorlin-test";
     const UniqueHandle pipe(::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
                                                PIPE_TYPE_BYTE, 1, 64, 64, 0, nullptr));
@@ -455,15 +462,9 @@ TEST_F(Win32Windows, OpensNothingButAPortWhenConnecting)
     const UniqueHandle connected(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     OVERLAPPED waitForClient{};
     waitForClient.hEvent = connected.Get();
+    // Nothing below may end the test early: the wait for a client, on this frame, is ended last.
     ASSERT_FALSE(::ConnectNamedPipe(pipe.Get(), &waitForClient));
     ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
-
-    // Held by the test with share mode 0: an open by the program would be refused as "busy".
-    const fs::path file = folder / L"not-a-port.txt";
-    std::ofstream(file) << "not a port\n";
-    const UniqueHandle heldFile(
-        ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(heldFile.Valid()) << ::GetLastError();
 
     struct Case {
         std::string port;
@@ -489,6 +490,8 @@ TEST_F(Win32Windows, OpensNothingButAPortWhenConnecting)
         window.reset();
     }
     ::CancelIo(pipe.Get());
+    DWORD ignored = 0;
+    ::GetOverlappedResult(pipe.Get(), &waitForClient, &ignored, TRUE);
 }
 
 TEST_F(Win32Windows, ALongPortNameNeverHidesTheStatus)
