@@ -1,6 +1,8 @@
 #include "serial/SerialPort.h"
 
 #include "platform/Win32Text.h"
+#include "serial/SerialPortList.h"
+#include "serial/WindowsPortName.h"
 
 #include <windows.h>
 
@@ -11,16 +13,9 @@
 namespace {
 
 // Windows' own name for a port: COM1 to COM9 also open by their bare names (an old DOS alias), but
-// COM10 and above only in the device namespace, \\.\COM10. Every COM name goes there, so that all
-// ports open alike. Any other name (\\.\CNCA0 of a virtual-port driver) is used as it is.
-std::wstring DeviceName(std::string_view portName)
-{
-    const bool comName = portName.size() > 3
-        && std::equal(portName.begin(), portName.begin() + 3, "COM",
-                      [](char actual, char expected) { return (actual & ~0x20) == expected; })
-        && std::all_of(portName.begin() + 3, portName.end(), [](char c) { return c >= '0' && c <= '9'; });
-    return comName ? L"\\\\.\\" + Widen(portName) : Widen(portName);
-}
+// COM10 and above only in the device namespace, \\.\COM10. Every name goes there, so that all ports
+// open alike.
+std::wstring DeviceName(std::string_view portName) { return Widen(DeviceNamespaceName(portName)); }
 
 // The line errors that make what came with them noise: a framing or parity error, a break, and
 // bytes lost to an overrun of the UART or of the driver's queue.
@@ -58,6 +53,10 @@ Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName, 
     std::string name(portName);
     if (name.empty())
         return Failure(ExplainPortError(name, ERROR_FILE_NOT_FOUND));
+    // What cannot be a port is never opened: the open alone would act on it (a pipe's server sees
+    // a client, a file is held against everyone else).
+    if (!CanNameSerialPort(name, ListSerialPorts))
+        return Failure(NotASerialDevice(name));
 
     // Share mode 0: Windows refuses everyone else while we hold the port, and refuses us while
     // anyone else does, so the reader's bytes are never split between two programs.

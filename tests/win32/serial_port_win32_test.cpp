@@ -109,7 +109,7 @@ TEST_F(SerialPortWin32, OpensEveryFormOfTheComName)
 {
     // The name is kept as it was given: it is what the user sees and saves. COM15 leads to the
     // same line, and opens only through the device namespace (\\.\COM15).
-    for (const char* name : {"COM5", "com5", "Com5", "\\\\.\\COM5", "COM15", "com15"}) {
+    for (const char* name : {"COM5", "com5", "Com5", "\\\\.\\COM5", "\\\\?\\COM5", "COM15", "com15"}) {
         line->Open();
         Result<SerialPort, PortOpenFailure> port = SerialPort::Open(name);
         ASSERT_TRUE(port) << name << ": " << port.Error().systemText;
@@ -224,9 +224,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"NoName", "", PortOpenProblem::NoName},
                       FailureCase{"UnmappedPort", "COM9", PortOpenProblem::Missing},
                       FailureCase{"UnmappedTwoDigitPort", "COM19", PortOpenProblem::Missing},
-                      FailureCase{"NoSuchPath", "C:\\no such folder\\port", PortOpenProblem::Missing},
+                      FailureCase{"Com0", "COM0", PortOpenProblem::NotASerialDevice},
+                      FailureCase{"ComWithLetters", "COM5x", PortOpenProblem::NotASerialDevice},
+                      FailureCase{"UnlistedName", "\\\\.\\CNCA0", PortOpenProblem::NotASerialDevice},
+                      FailureCase{"NoSuchPath", "C:\\no such folder\\port", PortOpenProblem::NotASerialDevice},
                       FailureCase{"NullDevice", "NUL", PortOpenProblem::NotASerialDevice},
-                      FailureCase{"AFile", PlainFile(), PortOpenProblem::NotASerialDevice}),
+                      FailureCase{"Console", "CON", PortOpenProblem::NotASerialDevice},
+                      FailureCase{"AFileInTheCurrentFolder", "win.ini", PortOpenProblem::NotASerialDevice},
+                      FailureCase{"AFile", PlainFile(), PortOpenProblem::NotASerialDevice},
+                      FailureCase{"AVolume", "\\\\.\\C:", PortOpenProblem::NotASerialDevice},
+                      FailureCase{"ADisk", "\\\\.\\PhysicalDrive0", PortOpenProblem::NotASerialDevice},
+                      FailureCase{"ANamedPipe", "\\\\.\\pipe\\vorlin-none", PortOpenProblem::NotASerialDevice}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SerialPortListWin32, ListsThePortsWineMapsInNaturalOrder)

@@ -5,6 +5,7 @@
 
 #include "PtyLine.h"
 #include "link/CardReader.h"
+#include "platform/UniqueHandle.h"
 #include "platform/Win32Text.h"
 #include "win32/ErrorBox.h"
 #include "win32/MainWindow.h"
@@ -437,6 +438,60 @@ TEST_F(Win32Windows, TellsWhyAPortWillNotOpenInThePanelsTooltip)
     EXPECT_EQ(Panel(main, ConnectionPanel), "Nie można otworzyć portu !");
     EXPECT_NE(PanelTip(main, ConnectionPanel).find("COM7"), std::string::npos) << PanelTip(main, ConnectionPanel);
     EXPECT_TRUE(shownBoxes.empty()) << "a port that won't open is told in the status bar, not a box";
+}
+
+// Opening is itself an act on what is opened: a named pipe's server sees its client connect, and a
+// file is taken with share mode 0 from everyone else meanwhile. What cannot be a serial port is
+// refused by its name before anything is opened; COM5, a port, still connects.
+TEST_F(Win32Windows, OpensNothingButAPortWhenConnecting)
+{
+    PtyLine line;
+    line.Open();
+
+    // Held by the test with share mode 0: an open by the program would be refused as "busy".
+    const fs::path file = folder / L"not-a-port.txt";
+    std::ofstream(file) << "not a port\n";
+    const UniqueHandle heldFile(
+        ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(heldFile.Valid()) << ::GetLastError();
+
+    const std::wstring pipeName = L"\\\\.\\pipe\\vorlin-test";
+    const UniqueHandle pipe(::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                               PIPE_TYPE_BYTE, 1, 64, 64, 0, nullptr));
+    ASSERT_TRUE(pipe.Valid()) << ::GetLastError();
+    const UniqueHandle connected(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    OVERLAPPED waitForClient{};
+    waitForClient.hEvent = connected.Get();
+    // Nothing below may end the test early: the wait for a client, on this frame, is ended last.
+    ASSERT_FALSE(::ConnectNamedPipe(pipe.Get(), &waitForClient));
+    ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+
+    struct Case {
+        std::string port;
+        const char* status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {Narrow(pipeName), "Nie można otworzyć portu !", Narrow(pipeName) + " nie jest portem szeregowym"},
+        {Narrow(file.wstring()), "Nie można otworzyć portu !",
+         Narrow(file.wstring()) + " nie jest portem szeregowym"},
+        {"COM5", "Połączono", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        RememberPort(c.port);
+        const HWND main = Open();
+        Command(main, ConnectCommand);
+        EXPECT_EQ(Panel(main, ConnectionPanel), c.status);
+        EXPECT_EQ(PanelTip(main, ConnectionPanel), c.reason);
+        // The open has returned by now; a client that connected has been seen by the server.
+        EXPECT_EQ(::WaitForSingleObject(connected.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "the pipe's server saw a client connect";
+        window.reset();
+    }
+    ::CancelIo(pipe.Get());
+    DWORD ignored = 0;
+    ::GetOverlappedResult(pipe.Get(), &waitForClient, &ignored, TRUE);
 }
 
 TEST_F(Win32Windows, ALongPortNameNeverHidesTheStatus)
