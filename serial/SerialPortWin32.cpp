@@ -1,6 +1,6 @@
 #include "serial/SerialPort.h"
 
-#include "platform/Win32Text.h"
+#include "serial/PortDeviceNameWin32.h"
 
 #include <windows.h>
 
@@ -9,18 +9,6 @@
 #include <string>
 
 namespace {
-
-// Windows' own name for a port: COM1 to COM9 also open by their bare names (an old DOS alias), but
-// COM10 and above only in the device namespace, \\.\COM10. Every COM name goes there, so that all
-// ports open alike. Any other name (\\.\CNCA0 of a virtual-port driver) is used as it is.
-std::wstring DeviceName(std::string_view portName)
-{
-    const bool comName = portName.size() > 3
-        && std::equal(portName.begin(), portName.begin() + 3, "COM",
-                      [](char actual, char expected) { return (actual & ~0x20) == expected; })
-        && std::all_of(portName.begin() + 3, portName.end(), [](char c) { return c >= '0' && c <= '9'; });
-    return comName ? L"\\\\.\\" + Widen(portName) : Widen(portName);
-}
 
 // The line errors that make what came with them noise: a framing or parity error, a break, and
 // bytes lost to an overrun of the UART or of the driver's queue.
