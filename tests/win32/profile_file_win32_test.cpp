@@ -207,6 +207,108 @@ TEST_F(ProfileWin32, RefusedSavesSayWhyAndLeaveTheFile)
     EXPECT_EQ(read.Error(), "It is a folder, not a file.");
 }
 
+// Which file a name leads to now: a replace puts another file there, a write in place does not.
+std::uint64_t FileIndex(const fs::path& file)
+{
+    const UniqueHandle handle(::CreateFileW(file.c_str(), 0,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    EXPECT_TRUE(::GetFileInformationByHandle(handle.Get(), &information));
+    return (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+}
+
+TEST_F(ProfileWin32, AnOrdinarySaveReplacesTheFileWhole)
+{
+    WriteBytes(file, "[CONFIG]\r\nCOMPORT=COM3\r\n");
+    const std::uint64_t before = FileIndex(file);
+    profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
+    EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=COM4\r\n");
+    EXPECT_NE(FileIndex(file), before) << "written in place while nobody had it open";
+}
+
+// Another program holds the settings file open to read it, sharing what it shares.
+enum class HeldOutcome {
+    Saved,
+    RefusedAsHeld,  // the file was read, but may not be written
+    RefusedUnread,  // not even reading is shared: the save cannot read what it would change
+};
+
+struct HeldCase {
+    const char* name;
+    DWORD share;
+    HeldOutcome outcome;
+};
+
+std::ostream& operator<<(std::ostream& out, const HeldCase& c) { return out << c.name; }
+
+// A file open for reading that shares deletion as well may be replaced on Windows; Wine replaces
+// no file that is open. Where the replace is refused, a holder that shares writing lets the save
+// write the file in place, as Windows' own profile functions do; one that does not share writing
+// keeps the file as it was.
+const HeldCase HeldCases[] = {
+    {"SharingEverything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, HeldOutcome::Saved},
+    {"SharingReadingAndWritingAsEditorsDo", FILE_SHARE_READ | FILE_SHARE_WRITE, HeldOutcome::Saved},
+    {"SharingOnlyReading", FILE_SHARE_READ, HeldOutcome::RefusedAsHeld},
+    {"SharingNothing", 0, HeldOutcome::RefusedUnread},
+};
+
+class ProfileHeldElsewhere : public ProfileWin32, public ::testing::WithParamInterface<HeldCase> { };
+
+TEST_P(ProfileHeldElsewhere, SavesOrSaysWhyAndLeavesTheFileWhole)
+{
+    const HeldCase& c = GetParam();
+    const std::string old = "; kept\r\n[CONFIG]\r\nCOMPORT=COM3 with a long name\r\nOTHER=1\r\n";
+    WriteBytes(file, old);
+    UniqueHandle holder(::CreateFileW(file.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder.Valid());
+
+    std::string refusal;
+    try {
+        profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
+    } catch (const profile::WriteError& error) {
+        refusal = error.Detail();
+    }
+    holder.Reset();
+
+    switch (c.outcome) {
+    case HeldOutcome::Saved:
+        EXPECT_EQ(refusal, "");
+        // Shorter than before: nothing of the old text is left at its end.
+        EXPECT_EQ(ReadBytes(file), "; kept\r\n[CONFIG]\r\nCOMPORT=COM4\r\nOTHER=1\r\n");
+        EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "COM4");
+        break;
+    case HeldOutcome::RefusedAsHeld:
+        EXPECT_EQ(refusal, "Another program has the file open and lets no one else write to it.");
+        EXPECT_EQ(ReadBytes(file), old);
+        break;
+    case HeldOutcome::RefusedUnread:
+        EXPECT_EQ(refusal, SystemErrorText(ERROR_SHARING_VIOLATION));
+        EXPECT_FALSE(refusal.empty());
+        EXPECT_EQ(ReadBytes(file), old);
+        break;
+    }
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, ProfileHeldElsewhere, ::testing::ValuesIn(HeldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileWin32, AFileHeldOpenGrowsWhole)
+{
+    // Written in place, a longer text takes the file's new size whole.
+    WriteBytes(file, "[CONFIG]\r\nCOMPORT=COM3\r\n");
+    const UniqueHandle holder(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder.Valid());
+    profile::WriteString(file, "CONFIG", "COMPORT", "\\\\.\\CNCA0 and more");
+    EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=\\\\.\\CNCA0 and more\r\n");
+    profile::WriteString(file, "OTHER", "KEY", "1");
+    EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=\\\\.\\CNCA0 and more\r\n[OTHER]\r\nKEY=1\r\n");
+}
+
 TEST_F(ProfileWin32, AMissingFolderFailsWithTheSystemsWords)
 {
     file = folder / L"missing" / L"vorlin-desktop.ini";
