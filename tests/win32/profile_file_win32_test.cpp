@@ -111,8 +111,8 @@ const DifferentialCase DifferentialCases[] = {
      "Windows reads 8-bit text in the ANSI code page; we read it as UTF-8, the text we save"},
     {"Utf16WithBom", Utf16(L"[CONFIG]\r\nCOMPORT=Połącz\r\n"), "CONFIG", "COMPORT", "Połącz"},
     {"Utf16LfOnly", Utf16(L"[CONFIG]\nCOMPORT=COM3\n"), "CONFIG", "COMPORT", "COM3"},
-    {"AnsiLetters", "[CONFIG]\r\nCOMPORT=Caf\xE9\r\n", "CONFIG", "COMPORT", "Caf\xE9", "Café",
-     "8-bit bytes that are not UTF-8 are kept as they are; Windows converts them from the ANSI code page"},
+    // "é" is 0xE9 in the code pages of Western Europe (1252) and Poland (1250) alike.
+    {"AnsiLetters", "[CONFIG]\r\nCOMPORT=Caf\xE9\r\n", "CONFIG", "COMPORT", "Café"},
     {"DosCtrlZ", "[CONFIG]\r\nCOMPORT=COM3\r\n\x1A", "CONFIG", "COMPORT", "COM3"},
     {"LongValue", "[CONFIG]\r\nCOMPORT=" + LongValue + "\r\n", "CONFIG", "COMPORT",
      LongValue.substr(0, 2047)},
@@ -170,6 +170,46 @@ TEST_F(ProfileWin32, AUtf16FileStaysUtf16)
     EXPECT_EQ(ReadBytes(file), Utf16(L"[CONFIG]\r\nCOMPORT=Połącz\r\n"));
     EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "Połącz");
     EXPECT_EQ(profile::ReadString(file, "CONFIG", "COMPORT", ""), "Połącz");
+}
+
+// 8-bit text that is not UTF-8 is in the ANSI code page, as Windows reads it; a save writes it back
+// in that code page, so that a name saved unchanged keeps its bytes.
+TEST_F(ProfileWin32, AFileInTheAnsiCodePageIsReadAsWindowsReadsItAndSavedBackInIt)
+{
+    // 0xB3 is "ł" in Poland's code page and "³" in Western Europe's; not UTF-8 in either.
+    const std::string bytes = "; Caf\xE9\r\n[CONFIG]\r\nCOMPORT=COM\xB3"
+                              "5\r\n";
+    WriteBytes(file, bytes);
+    const std::string name = profile::ReadString(file, "CONFIG", "COMPORT", "<default>");
+    EXPECT_EQ(name, WindowsReads("CONFIG", "COMPORT"));
+    EXPECT_EQ(name.find("\xEF\xBF\xBD"), std::string::npos) << "read with a replacement character";
+
+    profile::WriteString(file, "CONFIG", "COMPORT", name);
+    EXPECT_EQ(ReadBytes(file), bytes);
+
+    profile::WriteString(file, "CONFIG", "COMPORT", "Café");
+    EXPECT_EQ(ReadBytes(file), "; Caf\xE9\r\n[CONFIG]\r\nCOMPORT=Caf\xE9\r\n");
+    EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "Café");
+    EXPECT_EQ(profile::ReadString(file, "CONFIG", "COMPORT", "<default>"), "Café");
+}
+
+TEST_F(ProfileWin32, ANameTheAnsiCodePageCannotHoldIsRefusedRatherThanMixedIn)
+{
+    // Cyrillic is in neither the Western European nor the Polish code page. Windows' own functions
+    // would save a look-alike or "?"; UTF-8 bytes amid the code page's would read as other letters.
+    const std::string bytes = "; Caf\xE9\r\n[CONFIG]\r\nCOMPORT=COM3\r\n";
+    WriteBytes(file, bytes);
+    try {
+        profile::WriteString(file, "CONFIG", "COMPORT", "Порт");
+        FAIL() << "saved";
+    } catch (const profile::WriteError& error) {
+        EXPECT_EQ(error.Detail(), "The text to save has a character that the file's code page cannot hold.");
+    }
+    EXPECT_EQ(ReadBytes(file), bytes);
+    // A file of UTF-8 or ASCII takes it as UTF-8, as before.
+    WriteBytes(file, "[CONFIG]\r\nCOMPORT=COM3\r\n");
+    profile::WriteString(file, "CONFIG", "COMPORT", "Порт");
+    EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=Порт\r\n");
 }
 
 // A save that cannot be done says why, names the file in UTF-8, and leaves what was there.

@@ -613,6 +613,25 @@ TEST_F(Win32Windows, AFailedSaveIsShownAndTheDialogStaysOpen)
     EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\r\nCOMPORT=COM3\r\n");
 }
 
+TEST_F(Win32Windows, OkWithoutAChangeKeepsTheBytesOfANameInTheAnsiCodePage)
+{
+    // 0xB3 is "ł" in Poland's code page and "³" in Western Europe's; not UTF-8 in either.
+    const std::string bytes = "[CONFIG]\r\nCOMPORT=COM\xB3"
+                              "5\r\n";
+    std::ofstream(settingsFile, std::ios::binary) << bytes;
+    wchar_t windowsReads[64]{};
+    ::GetPrivateProfileStringW(L"CONFIG", L"COMPORT", L"", windowsReads, 64, settingsFile.c_str());
+    const HWND main = Open();
+    EXPECT_EQ(Panel(main, PortPanel), Narrow(windowsReads));
+    WhenTheDialogIsOpen([&](HWND dialog) {
+        EXPECT_EQ(Text(::GetDlgItem(dialog, PortComboId)), Narrow(windowsReads));
+        Command(dialog, IDOK);
+    });
+    Command(main, SettingsCommand);
+    EXPECT_TRUE(shownBoxes.empty());
+    EXPECT_EQ(ReadBytes(settingsFile), bytes);
+}
+
 TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)
 {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
