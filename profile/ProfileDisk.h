@@ -31,7 +31,9 @@ void RemoveStaleTempFiles(const std::filesystem::path& target);
 
 // Puts `bytes` in the place of `target` through a temporary file beside it, so that whatever happens
 // the file is the old one or the new one; the new file keeps what the old one had of owner,
-// permissions or attributes. Throws WriteError naming `file` when it cannot.
+// permissions or attributes. Where the system will not replace a file that another program has
+// open, the bytes are written over the old ones in place, which a power cut may leave half done.
+// Throws WriteError naming `file` when it cannot.
 void Replace(const std::filesystem::path& file, const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace profile::disk

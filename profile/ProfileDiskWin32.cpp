@@ -263,6 +263,30 @@ bool WriteAll(HANDLE handle, std::string_view bytes)
     return true;
 }
 
+// Why a save of a file that others hold open gives up, after trying for a while.
+constexpr std::string_view HeldElsewhere =
+    "Another program has the file open and lets no one else write to it.";
+
+// Writes `bytes` over the file at `target` where it is, as Windows' own profile functions do: the
+// whole new content with one write from its start, then the size set and everything flushed.
+// Programs that have the file open to read it may go on; nobody may write or replace it meanwhile,
+// so that two saves never mix. Returns the error, or ERROR_SUCCESS.
+//
+// Unlike a replace, this is not safe against a power cut: until the flush has finished, the disk
+// may hold the old bytes, the new ones, or a mix of both (the start of the new text over the old,
+// a shorter new text still followed by the end of the old one), so any line of the file, not only
+// the value being saved, may be lost.
+DWORD WriteInPlace(const std::filesystem::path& target, std::string_view bytes)
+{
+    const UniqueHandle handle(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.Valid())
+        return ::GetLastError();
+    if (!WriteAll(handle.Get(), bytes) || !::SetEndOfFile(handle.Get()) || !::FlushFileBuffers(handle.Get()))
+        return ::GetLastError();
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 // The file a save replaces: through a symbolic link, so that the link stays a link and the file it
@@ -348,10 +372,30 @@ void Replace(const std::filesystem::path& file, const std::filesystem::path& tar
             && !::SetFileAttributesW(temp->Path().c_str(), oldAttributes & Kept))
             throw WriteError(file, LastErrorText());
     }
-    if (!::MoveFileExW(temp->Path().c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw WriteError(file, LastErrorText());
-    temp->Release();
+    // A file that another program has open (an editor, a backup or a virus scanner reading it,
+    // another copy of this program) may refuse to be replaced: Windows refuses it while any of
+    // them does not share deletion, Wine while anyone has it open at all. It is then written in
+    // place. A program that lets nobody write to it may be done with it a moment later.
+    constexpr int Attempts = 10;
+    constexpr DWORD PauseMs = 50;
+    for (int attempt = 1;; ++attempt) {
+        if (::MoveFileExW(temp->Path().c_str(), target.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            temp->Release();
+            return;
+        }
+        const DWORD refused = ::GetLastError();
+        if (!exists || (refused != ERROR_ACCESS_DENIED && refused != ERROR_SHARING_VIOLATION))
+            throw WriteError(file, SystemErrorText(refused));
+        const DWORD error = WriteInPlace(target, bytes);
+        if (error == ERROR_SUCCESS)
+            return;  // the temporary file goes with `temp`
+        if (error != ERROR_SHARING_VIOLATION)
+            throw WriteError(file, SystemErrorText(error));
+        if (attempt == Attempts)
+            throw WriteError(file, std::string(HeldElsewhere));
+        ::Sleep(PauseMs);
+    }
 }
 
 }  // namespace profile::disk

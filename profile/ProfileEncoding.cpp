@@ -1,6 +1,9 @@
 #include "profile/ProfileEncoding.h"
 
+#include "profile/AnsiCodePage.h"
+
 #include <cstdint>
+#include <utility>
 
 namespace profile {
 
@@ -140,6 +143,17 @@ std::optional<std::string> EncodeUtf16Le(std::string_view text)
     return bytes;
 }
 
+// Whether 8-bit text is UTF-8 as Windows takes it: well-formed, without a surrogate of its own.
+bool IsUtf8(std::string_view text)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::optional<std::uint32_t> code = NextCode(text, pos);
+        if (!code || IsLeadSurrogate(*code) || IsTrailSurrogate(*code))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 DecodedText Decode(std::string_view bytes)
@@ -152,14 +166,23 @@ DecodedText Decode(std::string_view bytes)
         decoded.problem = "The file contains NUL bytes and is not a text settings file.";
         return decoded;
     }
+    if (!IsUtf8(bytes)) {
+        if (std::optional<std::string> text = FromAnsiCodePage(bytes)) {
+            decoded.encoding = Encoding::AnsiCodePage;
+            decoded.text = std::move(*text);
+            return decoded;
+        }
+    }
     decoded.text = std::string(bytes);
     return decoded;
 }
 
 std::optional<std::string> Encode(Encoding encoding, std::string_view text)
 {
-    if (encoding == Encoding::Utf16Le) {
-        return EncodeUtf16Le(text);
+    switch (encoding) {
+    case Encoding::Utf16Le: return EncodeUtf16Le(text);
+    case Encoding::AnsiCodePage: return ToAnsiCodePage(text);
+    case Encoding::EightBit: break;
     }
     return std::string(text);
 }

@@ -63,6 +63,8 @@ void WriteString(const std::filesystem::path& file, std::string_view section, st
         throw WriteError(file, "The text to save contains a line break or a NUL byte.");
     }
     const std::optional<std::string> updated = Encode(decoded.encoding, updatedText);
+    if (!updated && decoded.encoding == Encoding::AnsiCodePage)
+        throw WriteError(file, "The text to save has a character that the file's code page cannot hold.");
     if (!updated)
         throw WriteError(file, "The text to save is not UTF-8 and cannot go into a UTF-16 file.");
     static_assert(MaxFileSize == 1024 * 1024, "the reason names the limit");

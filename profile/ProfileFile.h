@@ -41,7 +41,9 @@ std::string ReadString(const std::filesystem::path& file, std::string_view secti
 //
 // The new file is written beside the old one as ".<file name>.<8 letters or digits>.tmp" and then
 // renamed over it. A save cut short (a crash, a power cut) leaves that file behind; each save
-// removes the ones of the same file that are older than a minute and belong to this user.
+// removes the ones of the same file that are older than a minute and belong to this user. Where
+// the system refuses the rename because another program has the file open, the new content is
+// written over the old in place (see disk::Replace).
 void WriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                  std::string_view value);
 

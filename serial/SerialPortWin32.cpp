@@ -1,6 +1,6 @@
 #include "serial/SerialPort.h"
 
-#include "platform/Win32Text.h"
+#include "serial/PortDeviceNameWin32.h"
 #include "serial/SerialPortList.h"
 #include "serial/WindowsPortName.h"
 
@@ -11,11 +11,6 @@
 #include <string>
 
 namespace {
-
-// Windows' own name for a port: COM1 to COM9 also open by their bare names (an old DOS alias), but
-// COM10 and above only in the device namespace, \\.\COM10. Every name goes there, so that all ports
-// open alike.
-std::wstring DeviceName(std::string_view portName) { return Widen(DeviceNamespaceName(portName)); }
 
 // The line errors that make what came with them noise: a framing or parity error, a break, and
 // bytes lost to an overrun of the UART or of the driver's queue.

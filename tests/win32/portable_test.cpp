@@ -74,6 +74,23 @@ TEST(EncodingOnWindows, Utf16FilesReadAsUtf8AndSaveBack)
     EXPECT_FALSE(profile::Decode(std::string("a\0b", 3)).problem.empty());
 }
 
+TEST(EncodingOnWindows, EightBitTextThatIsNotUtf8IsInTheAnsiCodePage)
+{
+    // "é" is 0xE9 in the code pages of Western Europe (1252) and Poland (1250) alike.
+    const profile::DecodedText ansi = profile::Decode("Caf\xE9");
+    EXPECT_EQ(ansi.encoding, profile::Encoding::AnsiCodePage);
+    EXPECT_EQ(ansi.text, "Café");
+    EXPECT_EQ(profile::Encode(ansi.encoding, ansi.text), "Caf\xE9");
+    EXPECT_EQ(profile::Encode(ansi.encoding, "Порт"), std::nullopt);
+
+    // UTF-8 and ASCII stay as they are.
+    for (const std::string text : {"COM3", "Café", "\xEF\xBB\xBF[CONFIG]"}) {
+        const profile::DecodedText eightBit = profile::Decode(text);
+        EXPECT_EQ(eightBit.encoding, profile::Encoding::EightBit) << text;
+        EXPECT_EQ(eightBit.text, text);
+    }
+}
+
 TEST(PortNameOrder, SortsNumbersAsNumbers)
 {
     std::vector<std::string> names = {"COM10", "COM2", "com3", "COM1", "COM2", "CNCA0", "COM100", "COM9"};

@@ -111,8 +111,8 @@ const DifferentialCase DifferentialCases[] = {
      "Windows reads 8-bit text in the ANSI code page; we read it as UTF-8, the text we save"},
     {"Utf16WithBom", Utf16(L"[CONFIG]\r\nCOMPORT=Połącz\r\n"), "CONFIG", "COMPORT", "Połącz"},
     {"Utf16LfOnly", Utf16(L"[CONFIG]\nCOMPORT=COM3\n"), "CONFIG", "COMPORT", "COM3"},
-    {"AnsiLetters", "[CONFIG]\r\nCOMPORT=Caf\xE9\r\n", "CONFIG", "COMPORT", "Caf\xE9", "Café",
-     "8-bit bytes that are not UTF-8 are kept as they are; Windows converts them from the ANSI code page"},
+    // "é" is 0xE9 in the code pages of Western Europe (1252) and Poland (1250) alike.
+    {"AnsiLetters", "[CONFIG]\r\nCOMPORT=Caf\xE9\r\n", "CONFIG", "COMPORT", "Café"},
     {"DosCtrlZ", "[CONFIG]\r\nCOMPORT=COM3\r\n\x1A", "CONFIG", "COMPORT", "COM3"},
     {"LongValue", "[CONFIG]\r\nCOMPORT=" + LongValue + "\r\n", "CONFIG", "COMPORT",
      LongValue.substr(0, 2047)},
@@ -172,6 +172,46 @@ TEST_F(ProfileWin32, AUtf16FileStaysUtf16)
     EXPECT_EQ(profile::ReadString(file, "CONFIG", "COMPORT", ""), "Połącz");
 }
 
+// 8-bit text that is not UTF-8 is in the ANSI code page, as Windows reads it; a save writes it back
+// in that code page, so that a name saved unchanged keeps its bytes.
+TEST_F(ProfileWin32, AFileInTheAnsiCodePageIsReadAsWindowsReadsItAndSavedBackInIt)
+{
+    // 0xB3 is "ł" in Poland's code page and "³" in Western Europe's; not UTF-8 in either.
+    const std::string bytes = "; Caf\xE9\r\n[CONFIG]\r\nCOMPORT=COM\xB3"
+                              "5\r\n";
+    WriteBytes(file, bytes);
+    const std::string name = profile::ReadString(file, "CONFIG", "COMPORT", "<default>");
+    EXPECT_EQ(name, WindowsReads("CONFIG", "COMPORT"));
+    EXPECT_EQ(name.find("\xEF\xBF\xBD"), std::string::npos) << "read with a replacement character";
+
+    profile::WriteString(file, "CONFIG", "COMPORT", name);
+    EXPECT_EQ(ReadBytes(file), bytes);
+
+    profile::WriteString(file, "CONFIG", "COMPORT", "Café");
+    EXPECT_EQ(ReadBytes(file), "; Caf\xE9\r\n[CONFIG]\r\nCOMPORT=Caf\xE9\r\n");
+    EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "Café");
+    EXPECT_EQ(profile::ReadString(file, "CONFIG", "COMPORT", "<default>"), "Café");
+}
+
+TEST_F(ProfileWin32, ANameTheAnsiCodePageCannotHoldIsRefusedRatherThanMixedIn)
+{
+    // Cyrillic is in neither the Western European nor the Polish code page. Windows' own functions
+    // would save a look-alike or "?"; UTF-8 bytes amid the code page's would read as other letters.
+    const std::string bytes = "; Caf\xE9\r\n[CONFIG]\r\nCOMPORT=COM3\r\n";
+    WriteBytes(file, bytes);
+    try {
+        profile::WriteString(file, "CONFIG", "COMPORT", "Порт");
+        FAIL() << "saved";
+    } catch (const profile::WriteError& error) {
+        EXPECT_EQ(error.Detail(), "The text to save has a character that the file's code page cannot hold.");
+    }
+    EXPECT_EQ(ReadBytes(file), bytes);
+    // A file of UTF-8 or ASCII takes it as UTF-8, as before.
+    WriteBytes(file, "[CONFIG]\r\nCOMPORT=COM3\r\n");
+    profile::WriteString(file, "CONFIG", "COMPORT", "Порт");
+    EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=Порт\r\n");
+}
+
 // A save that cannot be done says why, names the file in UTF-8, and leaves what was there.
 TEST_F(ProfileWin32, RefusedSavesSayWhyAndLeaveTheFile)
 {
@@ -205,6 +245,108 @@ TEST_F(ProfileWin32, RefusedSavesSayWhyAndLeaveTheFile)
     const Result<std::string, std::string> read = profile::ReadValue(file, "CONFIG", "COMPORT", "COM1");
     ASSERT_FALSE(read);
     EXPECT_EQ(read.Error(), "It is a folder, not a file.");
+}
+
+// Which file a name leads to now: a replace puts another file there, a write in place does not.
+std::uint64_t FileIndex(const fs::path& file)
+{
+    const UniqueHandle handle(::CreateFileW(file.c_str(), 0,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    EXPECT_TRUE(::GetFileInformationByHandle(handle.Get(), &information));
+    return (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+}
+
+TEST_F(ProfileWin32, AnOrdinarySaveReplacesTheFileWhole)
+{
+    WriteBytes(file, "[CONFIG]\r\nCOMPORT=COM3\r\n");
+    const std::uint64_t before = FileIndex(file);
+    profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
+    EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=COM4\r\n");
+    EXPECT_NE(FileIndex(file), before) << "written in place while nobody had it open";
+}
+
+// Another program holds the settings file open to read it, sharing what it shares.
+enum class HeldOutcome {
+    Saved,
+    RefusedAsHeld,  // the file was read, but may not be written
+    RefusedUnread,  // not even reading is shared: the save cannot read what it would change
+};
+
+struct HeldCase {
+    const char* name;
+    DWORD share;
+    HeldOutcome outcome;
+};
+
+std::ostream& operator<<(std::ostream& out, const HeldCase& c) { return out << c.name; }
+
+// A file open for reading that shares deletion as well may be replaced on Windows; Wine replaces
+// no file that is open. Where the replace is refused, a holder that shares writing lets the save
+// write the file in place, as Windows' own profile functions do; one that does not share writing
+// keeps the file as it was.
+const HeldCase HeldCases[] = {
+    {"SharingEverything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, HeldOutcome::Saved},
+    {"SharingReadingAndWritingAsEditorsDo", FILE_SHARE_READ | FILE_SHARE_WRITE, HeldOutcome::Saved},
+    {"SharingOnlyReading", FILE_SHARE_READ, HeldOutcome::RefusedAsHeld},
+    {"SharingNothing", 0, HeldOutcome::RefusedUnread},
+};
+
+class ProfileHeldElsewhere : public ProfileWin32, public ::testing::WithParamInterface<HeldCase> { };
+
+TEST_P(ProfileHeldElsewhere, SavesOrSaysWhyAndLeavesTheFileWhole)
+{
+    const HeldCase& c = GetParam();
+    const std::string old = "; kept\r\n[CONFIG]\r\nCOMPORT=COM3 with a long name\r\nOTHER=1\r\n";
+    WriteBytes(file, old);
+    UniqueHandle holder(::CreateFileW(file.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder.Valid());
+
+    std::string refusal;
+    try {
+        profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
+    } catch (const profile::WriteError& error) {
+        refusal = error.Detail();
+    }
+    holder.Reset();
+
+    switch (c.outcome) {
+    case HeldOutcome::Saved:
+        EXPECT_EQ(refusal, "");
+        // Shorter than before: nothing of the old text is left at its end.
+        EXPECT_EQ(ReadBytes(file), "; kept\r\n[CONFIG]\r\nCOMPORT=COM4\r\nOTHER=1\r\n");
+        EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "COM4");
+        break;
+    case HeldOutcome::RefusedAsHeld:
+        EXPECT_EQ(refusal, "Another program has the file open and lets no one else write to it.");
+        EXPECT_EQ(ReadBytes(file), old);
+        break;
+    case HeldOutcome::RefusedUnread:
+        EXPECT_EQ(refusal, SystemErrorText(ERROR_SHARING_VIOLATION));
+        EXPECT_FALSE(refusal.empty());
+        EXPECT_EQ(ReadBytes(file), old);
+        break;
+    }
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, ProfileHeldElsewhere, ::testing::ValuesIn(HeldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileWin32, AFileHeldOpenGrowsWhole)
+{
+    // Written in place, a longer text takes the file's new size whole.
+    WriteBytes(file, "[CONFIG]\r\nCOMPORT=COM3\r\n");
+    const UniqueHandle holder(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder.Valid());
+    profile::WriteString(file, "CONFIG", "COMPORT", "\\\\.\\CNCA0 and more");
+    EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=\\\\.\\CNCA0 and more\r\n");
+    profile::WriteString(file, "OTHER", "KEY", "1");
+    EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=\\\\.\\CNCA0 and more\r\n[OTHER]\r\nKEY=1\r\n");
 }
 
 TEST_F(ProfileWin32, AMissingFolderFailsWithTheSystemsWords)

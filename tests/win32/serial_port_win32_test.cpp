@@ -3,7 +3,9 @@
 // with share mode 0 succeeds under Wine, and a pseudo-terminal has no DTR or RTS line.
 
 #include "PtyLine.h"
+#include "desk/PortFailureText.h"
 #include "link/CardReader.h"
+#include "platform/UniqueHandle.h"
 #include "platform/Win32Text.h"
 #include "serial/PortNameOrder.h"
 #include "serial/SerialPort.h"
@@ -208,6 +210,36 @@ std::string PlainFile()
     return Narrow(path);
 }
 
+// A folder of our own.
+std::string PlainFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"vorlin-not-a-port";
+    ::CreateDirectoryW(path.c_str(), nullptr);
+    return Narrow(path);
+}
+
+// A read-only file of our own: opening it for writing is refused with "access denied".
+std::string ReadOnlyFile()
+{
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"vorlin-read-only-not-a-port.txt";
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ::CloseHandle(file);
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    return Narrow(path);
+}
+
+std::string WindowsFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    ::GetWindowsDirectoryW(folder, MAX_PATH);
+    return Narrow(folder);
+}
+
 class PortOpenFailureWin32 : public ::testing::TestWithParam<FailureCase> { };
 
 TEST_P(PortOpenFailureWin32, SaysWhyThePortWillNotOpen)
@@ -231,11 +263,52 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NullDevice", "NUL", PortOpenProblem::NotASerialDevice},
                       FailureCase{"Console", "CON", PortOpenProblem::NotASerialDevice},
                       FailureCase{"AFileInTheCurrentFolder", "win.ini", PortOpenProblem::NotASerialDevice},
-                      FailureCase{"AFile", PlainFile(), PortOpenProblem::NotASerialDevice},
                       FailureCase{"AVolume", "\\\\.\\C:", PortOpenProblem::NotASerialDevice},
                       FailureCase{"ADisk", "\\\\.\\PhysicalDrive0", PortOpenProblem::NotASerialDevice},
-                      FailureCase{"ANamedPipe", "\\\\.\\pipe\\vorlin-none", PortOpenProblem::NotASerialDevice}),
+                      FailureCase{"ANamedPipe", "\\\\.\\pipe\\vorlin-none", PortOpenProblem::NotASerialDevice},
+                      FailureCase{"AFile", PlainFile(), PortOpenProblem::NotASerialDevice},
+                      // Windows refuses a folder, or a file that may not be written, with the
+                      // same "access denied" that a port someone holds gets.
+                      FailureCase{"TheWindowsFolder", WindowsFolder(), PortOpenProblem::NotASerialDevice},
+                      FailureCase{"AFolder", PlainFolder(), PortOpenProblem::NotASerialDevice},
+                      FailureCase{"AFolderWithASlashAtItsEnd", PlainFolder() + "\\",
+                                  PortOpenProblem::NotASerialDevice},
+                      FailureCase{"AReadOnlyFile", ReadOnlyFile(), PortOpenProblem::NotASerialDevice}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PortOpenFailureWin32Text, AFolderIsNoPortRatherThanBusy)
+{
+    const std::string folder = WindowsFolder();
+    Result<SerialPort, PortOpenFailure> port = SerialPort::Open(folder);
+    ASSERT_FALSE(port);
+    EXPECT_EQ(DescribePortFailure(port.Error()), folder + " nie jest portem szeregowym");
+}
+
+TEST(PortOpenFailureWin32Text, AFileAnotherProgramHoldsIsNoPortRatherThanBusy)
+{
+    const std::string name = PlainFile();
+    // Held with no sharing at all: our open is refused with a sharing violation.
+    const UniqueHandle holder(::CreateFileW(Widen(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder.Valid());
+    Result<SerialPort, PortOpenFailure> port = SerialPort::Open(name);
+    ASSERT_FALSE(port);
+    EXPECT_EQ(port.Error().problem, PortOpenProblem::NotASerialDevice);
+    EXPECT_EQ(DescribePortFailure(port.Error()), name + " nie jest portem szeregowym");
+}
+
+TEST(PortOpenFailureWin32Text, AccessDeniedOnADeviceNameStillMeansBusy)
+{
+    // What Wine cannot show on a port (it lets a second program open it) is asked of the
+    // explanation itself: a device is held by another program even when it answers for its
+    // attributes.
+    for (const char* name : {"COM5", "\\\\.\\COM5", "NUL"}) {
+        EXPECT_EQ(ExplainPortError(name, ERROR_ACCESS_DENIED).problem, PortOpenProblem::Busy) << name;
+        EXPECT_EQ(ExplainPortError(name, ERROR_SHARING_VIOLATION).problem, PortOpenProblem::Busy) << name;
+    }
+    EXPECT_EQ(DescribePortFailure(ExplainPortError("COM5", ERROR_ACCESS_DENIED)),
+              "Port COM5 jest zajęty przez inny program");
+}
 
 TEST(SerialPortListWin32, ListsThePortsWineMapsInNaturalOrder)
 {

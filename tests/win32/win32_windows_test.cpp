@@ -702,18 +702,40 @@ TEST_F(Win32Windows, OkDropsBlanksAroundTheNameAndRefusesOneTooLongToReadBack)
     EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\r\nCOMPORT=COM7\r\n");
 }
 
-// Bytes that are not UTF-8 cannot be shown as they are; OK on the name as it was offered keeps them.
+// Bytes that are not UTF-8 are shown as Windows reads them; OK on the name as it was offered keeps
+// them.
 TEST_F(Win32Windows, OkOnAnUnchangedNameKeepsItsBytes)
 {
     RememberPort("czytnik-\xbf");
     const std::string file = ReadBytes(settingsFile);
+    wchar_t windowsReads[64]{};
+    ::GetPrivateProfileStringW(L"CONFIG", L"COMPORT", L"", windowsReads, 64, settingsFile.c_str());
     const HWND main = Open();
     WhenTheDialogIsOpen([&](HWND dialog) {
-        EXPECT_EQ(Text(::GetDlgItem(dialog, PortComboId)), "czytnik-\uFFFD");
+        EXPECT_EQ(Text(::GetDlgItem(dialog, PortComboId)), Narrow(windowsReads));
         Command(dialog, IDOK);
     });
     Command(main, SettingsCommand);
     EXPECT_EQ(ReadBytes(settingsFile), file);
+}
+
+TEST_F(Win32Windows, OkWithoutAChangeKeepsTheBytesOfANameInTheAnsiCodePage)
+{
+    // 0xB3 is "ł" in Poland's code page and "³" in Western Europe's; not UTF-8 in either.
+    const std::string bytes = "[CONFIG]\r\nCOMPORT=COM\xB3"
+                              "5\r\n";
+    std::ofstream(settingsFile, std::ios::binary) << bytes;
+    wchar_t windowsReads[64]{};
+    ::GetPrivateProfileStringW(L"CONFIG", L"COMPORT", L"", windowsReads, 64, settingsFile.c_str());
+    const HWND main = Open();
+    EXPECT_EQ(Panel(main, PortPanel), Narrow(windowsReads));
+    WhenTheDialogIsOpen([&](HWND dialog) {
+        EXPECT_EQ(Text(::GetDlgItem(dialog, PortComboId)), Narrow(windowsReads));
+        Command(dialog, IDOK);
+    });
+    Command(main, SettingsCommand);
+    EXPECT_TRUE(shownBoxes.empty());
+    EXPECT_EQ(ReadBytes(settingsFile), bytes);
 }
 
 TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)
