@@ -285,7 +285,9 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case ConnectCommand:
-            if (HIWORD(wParam) == BN_CLICKED)
+            // Konfiguracja holds the connect toggle as it holds the window: a Połącz sent by
+            // another program while it is open would open the port it is about to change.
+            if (HIWORD(wParam) == BN_CLICKED && !(settingsDialog_ && settingsDialog_->IsOpen()))
                 ToggleConnection();
             return 0;
         case SettingsCommand:
