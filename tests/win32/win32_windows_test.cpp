@@ -6,6 +6,7 @@
 #include "PtyLine.h"
 #include "link/CardReader.h"
 #include "platform/Win32Text.h"
+#include "win32/ElidedText.h"
 #include "win32/ErrorBox.h"
 #include "win32/MainWindow.h"
 #include "win32/WindowIds.h"
@@ -507,7 +508,7 @@ TEST_F(Win32Windows, TellsWhyAPortWillNotOpenInThePanelsTooltip)
 
 TEST_F(Win32Windows, ALongPortNameNeverHidesTheStatus)
 {
-    const std::string longName = "\\\\.\\" + std::string(60, 'X');
+    const std::string longName = "\\\\.\\CZYTNIK-" + std::string(60, 'X') + "-7";
     RememberPort(longName);
     const HWND main = Open();
     Command(main, ConnectCommand);
@@ -516,6 +517,101 @@ TEST_F(Win32Windows, ALongPortNameNeverHidesTheStatus)
     ::SendMessageW(::GetDlgItem(main, StatusBarId), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges));
     EXPECT_EQ(edges[0], 50) << "the port's panel grew";
     EXPECT_EQ(PanelTip(main, PortPanel), longName);
+
+    // The panel shows the name's two ends around "…", as much as fits, at 96 and 144 dpi.
+    const HWND bar = ::GetDlgItem(main, StatusBarId);
+    for (const UINT dpi : {96u, 144u}) {
+        SCOPED_TRACE(dpi);
+        if (dpi != 96) {
+            RECT suggested{};
+            ::GetWindowRect(main, &suggested);
+            ::SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        }
+        const std::string shown = Panel(main, PortPanel);
+        const std::size_t cut = shown.find("…");
+        ASSERT_NE(cut, std::string::npos) << shown;
+        const std::string head = shown.substr(0, cut);
+        const std::string tail = shown.substr(cut + std::string("…").size());
+        EXPECT_GE(tail.size(), 1u) << shown;
+        EXPECT_EQ(longName.substr(0, head.size()), head) << shown;
+        EXPECT_EQ(longName.substr(longName.size() - tail.size()), tail) << shown;
+        EXPECT_TRUE(head.size() == tail.size() || head.size() == tail.size() + 1) << shown;
+        RECT panel{};
+        ::SendMessageW(bar, SB_GETRECT, PortPanel, reinterpret_cast<LPARAM>(&panel));
+        const HDC context = ::GetDC(bar);
+        const HGDIOBJ before =
+            ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(bar, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        const std::wstring wide = Widen(shown);
+        ::GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &size);
+        ::SelectObject(context, before);
+        ::ReleaseDC(bar, context);
+        EXPECT_LT(size.cx, panel.right - panel.left) << shown;
+    }
+    EXPECT_EQ(PanelTip(main, PortPanel), longName);
+}
+
+// A text is shortened to what fits, its ends kept around "…", never splitting a pair of UTF-16
+// surrogates, and keeping more of itself the more room it has.
+TEST(ElideInTheMiddle, KeepsTheEndsOfWhatFits)
+{
+    const HDC context = ::CreateCompatibleDC(nullptr);
+    const UniqueFont font = MakeWindowFont(96);
+    const HGDIOBJ before = ::SelectObject(context, font.Get());
+    const auto width = [context](const std::wstring& text) {
+        SIZE size{};
+        ::GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    struct Case {
+        std::wstring text;
+        int room;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {L"COM5", width(L"COM5"), L"COM5"},
+        {L"", 0, L""},
+        {L"ABCDEFGHIJ", width(L"ABC…HIJ"), L"ABC…HIJ"},
+        {L"ABCDEFGHIJ", width(L"ABC…HIJ") - 1, L"ABC…IJ"},
+        {L"COM5", 0, L"…"},
+        {L"COM5", -5, L"…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.text) + " in " + std::to_string(c.room));
+        EXPECT_EQ(Narrow(ElideInTheMiddle(context, c.text, c.room)), Narrow(c.shown));
+    }
+
+    const std::wstring names[] = {L"\\\\.\\CZYTNIK-KARTOWY-PRZY-WEJŚCIU-GŁÓWNYM-7",
+                                  L"A\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600Z"};
+    for (const std::wstring& name : names) {
+        std::size_t keptBefore = 0;
+        for (int room = 0; room <= width(name); ++room) {
+            SCOPED_TRACE(Narrow(name) + " in " + std::to_string(room));
+            const std::wstring shown = ElideInTheMiddle(context, name, room);
+            if (shown == name)
+                continue;
+            const std::size_t cut = shown.find(L'…');
+            ASSERT_NE(cut, std::wstring::npos);
+            const std::size_t tail = shown.size() - cut - 1;
+            EXPECT_EQ(shown.substr(0, cut), name.substr(0, cut));
+            EXPECT_EQ(shown.substr(cut + 1), name.substr(name.size() - tail));
+            if (shown != L"…") {
+                EXPECT_LE(width(shown), room);
+            }
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                if (IS_HIGH_SURROGATE(shown[i])) {
+                    EXPECT_TRUE(i + 1 < shown.size() && IS_LOW_SURROGATE(shown[i + 1])) << i;
+                }
+                if (IS_LOW_SURROGATE(shown[i])) {
+                    EXPECT_TRUE(i > 0 && IS_HIGH_SURROGATE(shown[i - 1])) << i;
+                }
+            }
+            EXPECT_GE(shown.size(), keptBefore) << "less kept with more room";
+            keptBefore = shown.size();
+        }
+    }
+    ::SelectObject(context, before);
+    ::DeleteDC(context);
 }
 
 // The code field is read only, yet what it shows can be selected and copied.
