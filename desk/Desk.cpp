@@ -2,6 +2,7 @@
 
 #include "desk/PortFailureText.h"
 #include "desk/Settings.h"
+#include "platform/DetailedError.h"
 
 #include <cstdio>
 #include <utility>
@@ -75,6 +76,11 @@ void Desk::ToggleConnection(Clock::time_point now)
 
 void Desk::ChoosePort(std::string_view portName)
 {
+    // The name is the one the open line was opened on: changed under it, the window would name one
+    // port while codes come from another.
+    if (reader_.IsOpen())
+        throw DetailedError("Nie można zmienić portu podczas połączenia",
+                            "Port " + reader_.PortName() + " jest otwarty; najpierw naciśnij Rozłącz.");
     reader_.SetPortName(PortNameToRemember(portName));
     view_.portName = reader_.PortName();
     SaveSettings(settingsFile_, reader_.PortName());

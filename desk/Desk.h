@@ -70,9 +70,10 @@ public:
     void OpeningSettings() { awaitingReader_ = false; }
 
     // "OK" in the settings dialog: the name, without the blanks around it, is in use from now on,
-    // and remembered in the settings file. Throws a DetailedError and changes nothing when the name
-    // is too long to be read back (see PortNameToRemember); throws profile::WriteError when it
-    // cannot be remembered, and the name stays in use.
+    // and remembered in the settings file. Throws a DetailedError and changes nothing while
+    // connected (whichever window asks), or when the name is too long to be read back (see
+    // PortNameToRemember); throws profile::WriteError when it cannot be remembered, and the name
+    // stays in use.
     void ChoosePort(std::string_view portName);
 
     // Where the port cannot be watched for readability, the window asks this while the view says

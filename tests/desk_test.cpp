@@ -463,6 +463,34 @@ TEST_F(DeskTest, APortNameTooLongToBeReadBackIsRefused)
     }
 }
 
+// The name in use is the open line's: while connected no window may change it, even one that
+// was opened before the connect.
+TEST_F(DeskTest, APortIsNotChosenWhileConnected)
+{
+    const std::string file = "[CONFIG]\nCOMPORT=COM5\n";
+    Start(file);
+    ports.Plug("COM5");
+    ConnectAndSeeTheLineRest();
+    try {
+        desk->ChoosePort("COM7");
+        ADD_FAILURE() << "taken";
+    } catch (const DetailedError& refusal) {
+        EXPECT_STREQ(refusal.what(), "Nie można zmienić portu podczas połączenia");
+        EXPECT_EQ(refusal.Detail(), "Port COM5 jest otwarty; najpierw naciśnij Rozłącz.");
+    }
+    EXPECT_EQ(desk->PortName(), "COM5");
+    EXPECT_EQ(desk->View().portName, "COM5");
+    EXPECT_EQ(desk->View().status, "Połączono");
+    EXPECT_TRUE(desk->Connected());
+    EXPECT_EQ(ReadBytes(settingsFile), file);
+
+    // Once disconnected, the same choice is taken.
+    desk->ToggleConnection(now);
+    desk->ChoosePort("COM7");
+    EXPECT_EQ(desk->View().portName, "COM7");
+    EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\nCOMPORT=COM7\n");
+}
+
 TEST_F(DeskTest, AChosenPortThatCannotBeRememberedIsStillUsed)
 {
     const std::filesystem::path unwritable = folder.Path() / "no such folder" / "vorlin-desktop.ini";

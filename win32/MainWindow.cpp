@@ -2,6 +2,7 @@
 
 #include "platform/Win32Text.h"
 #include "win32/CodeField.h"
+#include "win32/ElidedText.h"
 #include "win32/ErrorBox.h"
 #include "win32/NoFocusButton.h"
 #include "win32/ResourceIds.h"
@@ -167,6 +168,9 @@ void MainWindow::ApplyDpi(UINT dpi)
     ::SendMessageW(codeField_, WM_SETFONT, reinterpret_cast<WPARAM>(codeFont_.Get()), TRUE);
     PlaceStatusPanels(dpi);
     SizeClientArea(window_, ClientWidth, ClientHeight, dpi);
+    // The port's name is measured again in the new font and panel.
+    portPanelName_.reset();
+    ShowPortName(Widen(desk_.View().portName));
 }
 
 void MainWindow::PlaceStatusPanels(UINT dpi)
@@ -238,12 +242,11 @@ void MainWindow::ShowDesk()
     }
     ::EnableMenuItem(fileMenu_, SettingsCommand, MF_BYCOMMAND | (view.settingsEnabled ? MF_ENABLED : MF_GRAYED));
 
-    const std::pair<int, std::wstring> panels[] = {{PortPanel, Widen(view.portName)},
-                                                   {ConnectionPanel, Widen(view.status)}};
-    for (const auto& [panel, text] : panels) {
-        if (PanelText(statusBar_, panel) != text)
-            ::SendMessageW(statusBar_, SB_SETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.c_str()));
-    }
+    ShowPortName(Widen(view.portName));
+    const std::wstring status = Widen(view.status);
+    if (PanelText(statusBar_, ConnectionPanel) != status)
+        ::SendMessageW(statusBar_, SB_SETTEXTW, static_cast<WPARAM>(ConnectionPanel),
+                       reinterpret_cast<LPARAM>(status.c_str()));
     const std::wstring portTip = Widen(view.portNote.empty() ? view.portName : view.portName + '\n' + view.portNote);
     const std::wstring statusTip = Widen(view.statusReason);
     for (const auto& [panel, tip] : {std::pair{PortPanel, &portTip}, std::pair{ConnectionPanel, &statusTip}}) {
@@ -253,6 +256,28 @@ void MainWindow::ShowDesk()
     // Only a new code changes the field, so that whoever watches it sees each code once.
     SetWindowTextIfChanged(codeField_, Widen(view.cardCode));
     ArmTimers();
+}
+
+void MainWindow::ShowPortName(const std::wstring& name)
+{
+    // Measured only when the name or the font changes: the desk is shown at every tick.
+    if (portPanelName_ == name)
+        return;
+    portPanelName_ = name;
+    // The panel keeps its width: a longer name keeps its two ends, and the tooltip has it whole.
+    RECT panel{};
+    ::SendMessageW(statusBar_, SB_GETRECT, static_cast<WPARAM>(PortPanel), reinterpret_cast<LPARAM>(&panel));
+    const UINT dpi = DpiOf(window_);
+    // Inside the panel's sunken edge and the margin the bar leaves on each side of a text.
+    const int room = panel.right - panel.left - 2 * SystemMetricAt(SM_CXEDGE, dpi) - 2 * Scaled(3, dpi);
+    const HDC context = ::GetDC(statusBar_);
+    const HGDIOBJ before = ::SelectObject(context, font_.Get());
+    const std::wstring shown = ElideInTheMiddle(context, name, room);
+    ::SelectObject(context, before);
+    ::ReleaseDC(statusBar_, context);
+    if (PanelText(statusBar_, PortPanel) != shown)
+        ::SendMessageW(statusBar_, SB_SETTEXTW, static_cast<WPARAM>(PortPanel),
+                       reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
 void MainWindow::ArmTimers()
@@ -285,7 +310,9 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case ConnectCommand:
-            if (HIWORD(wParam) == BN_CLICKED)
+            // Konfiguracja holds the connect toggle as it holds the window: a Połącz sent by
+            // another program while it is open would open the port it is about to change.
+            if (HIWORD(wParam) == BN_CLICKED && !(settingsDialog_ && settingsDialog_->IsOpen()))
                 ToggleConnection();
             return 0;
         case SettingsCommand:

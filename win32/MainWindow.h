@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class MainWindow {
 public:
@@ -45,6 +47,7 @@ private:
     void Wake();
     void CheckForArrivals();
     void ShowDesk();
+    void ShowPortName(const std::wstring& name);
     void ArmTimers();
     void End();
 
@@ -63,4 +66,6 @@ private:
     // something to read.
     bool checkingForArrivals_ = false;
     std::unique_ptr<PortSettingsDialog> settingsDialog_;
+    // The name the port's panel was last given, whole; nothing until it is measured in the font.
+    std::optional<std::wstring> portPanelName_;
 };

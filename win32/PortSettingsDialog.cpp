@@ -4,9 +4,9 @@
 #include "serial/SerialPortList.h"
 #include "win32/ErrorBox.h"
 #include "win32/WindowIds.h"
-#include "win32/WindowProcedure.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -18,33 +18,52 @@ constexpr int LabelWidth = 22;
 // The combo box's height as made includes its list when it drops down: room for ten entries.
 constexpr int DroppedListHeight = 10 * ItemHeight;
 
-}  // namespace
+HINSTANCE ThisProgram() { return ::GetModuleHandleW(nullptr); }
 
-PortSettingsDialog::PortSettingsDialog(HWND owner, TakePort takePort, ListPorts listPorts)
-    : owner_(owner), takePort_(std::move(takePort)),
-      listPorts_(listPorts ? std::move(listPorts) : ListPorts([] { return ListSerialPorts(); }))
+// A class of the dialog's own, so that it can be found by its class as the main window is; the
+// dialog manager answers for it.
+void RegisterDialogClass()
 {
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    static const ATOM windowClass = [instance] {
+    static const ATOM windowClass = [] {
         WNDCLASSEXW settings{};
         settings.cbSize = sizeof settings;
-        settings.lpfnWndProc = ProcedureOf<PortSettingsDialog>;
-        settings.hInstance = instance;
+        settings.lpfnWndProc = ::DefDlgProcW;
+        settings.cbWndExtra = DLGWINDOWEXTRA;
+        settings.hInstance = ThisProgram();
         settings.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
         settings.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         settings.lpszClassName = SettingsDialogClass;
         return ::RegisterClassExW(&settings);
     }();
     (void)windowClass;
-    // A title but no title-bar buttons: "OK" and "Anuluj" are the ways out.
-    window_ = ::CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, SettingsDialogClass,
-                                SettingsDialogTitle, WS_POPUP | WS_CAPTION, CW_USEDEFAULT, CW_USEDEFAULT,
-                                ClientWidth, ClientHeight, owner, nullptr, instance, this);
-    if (window_ == nullptr)
-        throw std::runtime_error("Unable to create the settings dialog: "
-                                 + SystemErrorText(::GetLastError()));
-    CreateControls();
-    ApplyDpi(DpiOf(window_));
+}
+
+DialogTemplate MakeTemplate()
+{
+    // A title but no title-bar buttons: OK and Anuluj are the ways out (Alt+F4 is Anuluj).
+    DialogTemplate dialog(SettingsDialogClass, SettingsDialogTitle,
+                          WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME | DS_SETFOREGROUND);
+    dialog.Add(L"BUTTON", L"Urządzenie:", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, DeviceGroupId);
+    // Alt+P goes to the field after the label.
+    dialog.Add(L"STATIC", L"&Port:", WS_CHILD | WS_VISIBLE | SS_LEFT, PortLabelId);
+    // Editable, unsorted: the ports in the system's order, and any name may be typed.
+    dialog.Add(L"COMBOBOX", L"",
+               WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL,
+               PortComboId);
+    // Tab follows the form from left to right; the arrow keys move between the two buttons.
+    dialog.Add(L"BUTTON", L"Anuluj", WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
+    dialog.Add(L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK);
+    return dialog;
+}
+
+}  // namespace
+
+PortSettingsDialog::PortSettingsDialog(HWND owner, TakePort takePort, ListPorts listPorts)
+    : owner_(owner), takePort_(std::move(takePort)),
+      listPorts_(listPorts ? std::move(listPorts) : ListPorts([] { return ListSerialPorts(); })),
+      template_(MakeTemplate())
+{
+    RegisterDialogClass();
 }
 
 PortSettingsDialog::~PortSettingsDialog()
@@ -53,28 +72,55 @@ PortSettingsDialog::~PortSettingsDialog()
         ::DestroyWindow(window_);
 }
 
-void PortSettingsDialog::CreateControls()
+void PortSettingsDialog::ChoosePort(const std::string& portName)
 {
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    const auto make = [&](const wchar_t* kind, const wchar_t* text, DWORD style, int id) {
-        return ::CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-    };
-    const HWND group = make(L"BUTTON", L"Urządzenie:", BS_GROUPBOX, DeviceGroupId);
-    portLabel_ = make(L"STATIC", L"Port:", SS_LEFT | SS_NOPREFIX, PortLabelId);
-    // Editable, unsorted: the ports in the system's order, and any name may be typed.
-    portCombo_ = make(L"COMBOBOX", L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, PortComboId);
-    // The buttons take no keyboard focus: Enter and Escape stand for them.
-    const HWND cancel = make(L"BUTTON", L"Anuluj", BS_PUSHBUTTON, IDCANCEL);
-    const HWND ok = make(L"BUTTON", L"OK", BS_PUSHBUTTON, IDOK);
+    // Open already (a command sent by another program): that one is where the port is chosen.
+    if (IsOpen())
+        return;
+    offeredName_ = portName;
+    offeredText_ = Widen(portName);
+    // The dialog manager disables the owner while the dialog is open and gives it the activation
+    // back when it closes.
+    const INT_PTR closed = ::DialogBoxIndirectParamW(ThisProgram(), template_.Get(), owner_, Procedure,
+                                                     reinterpret_cast<LPARAM>(this));
+    if (closed == -1)
+        throw std::runtime_error("Unable to open the settings dialog: " + SystemErrorText(::GetLastError()));
+}
 
+INT_PTR CALLBACK PortSettingsDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        ::SetWindowLongPtrW(window, DWLP_USER, lParam);
+        auto* dialog = reinterpret_cast<PortSettingsDialog*>(lParam);
+        RunShowingErrors(window, [dialog, window] { dialog->Start(window); });
+        // The dialog manager puts the focus on the first control that takes it: the port field.
+        return TRUE;
+    }
+    auto* dialog = reinterpret_cast<PortSettingsDialog*>(::GetWindowLongPtrW(window, DWLP_USER));
+    return dialog != nullptr ? dialog->Respond(message, wParam, lParam) : FALSE;
+}
+
+void PortSettingsDialog::Start(HWND window)
+{
+    window_ = window;
+    portLabel_ = ::GetDlgItem(window, PortLabelId);
+    portCombo_ = ::GetDlgItem(window, PortComboId);
+    const HWND group = ::GetDlgItem(window, DeviceGroupId);
+    layout_ = WindowLayout();
     layout_.Add(group, 0, 0, 129, 73);
     layout_.Add(portLabel_, 8, 20, LabelWidth, 13);
     layout_.Add(portCombo_, 40, 16, 78, 21 + DroppedListHeight);
-    layout_.Add(cancel, 0, 72, 65, 25);
-    layout_.Add(ok, 64, 72, 65, 25);
-    // The group box is drawn over by the controls inside it, not the other way round.
+    layout_.Add(::GetDlgItem(window, IDCANCEL), 0, 72, 65, 25);
+    layout_.Add(::GetDlgItem(window, IDOK), 64, 72, 65, 25);
+    // The group box is drawn over by the controls inside it, not the other way round. It takes no
+    // focus, so the order of Tab stays the template's.
     ::SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Placed in pixels here, and again at a new dpi: the system's scaling of a dialog's template
+    // would place it a second time.
+    KeepDialogFromRescalingItself(window);
+    ApplyDpi(DpiOf(window));
+    OfferPort();
+    CentreOnItsMonitor(window);
 }
 
 void PortSettingsDialog::ApplyDpi(UINT dpi)
@@ -101,17 +147,8 @@ void PortSettingsDialog::WidenLabelToItsCaption(UINT dpi)
     ::SetWindowPos(portLabel_, nullptr, 0, 0, width, Scaled(13, dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void PortSettingsDialog::ChoosePort(const std::string& portName)
+void PortSettingsDialog::OfferPort()
 {
-    OfferPort(portName);
-    CentreOnItsMonitor(window_);
-    RunUntilClosed();
-}
-
-void PortSettingsDialog::OfferPort(const std::string& portName)
-{
-    offeredName_ = portName;
-    offeredText_ = Widen(portName);
     ::SetWindowTextW(portCombo_, offeredText_.c_str());
     RefreshPortList();
     // Typing replaces the remembered name rather than adding to its end.
@@ -120,13 +157,13 @@ void PortSettingsDialog::OfferPort(const std::string& portName)
 
 void PortSettingsDialog::RefreshPortList()
 {
-    const std::optional<std::vector<std::string>> ports = listPorts_();
-    if (!ports)
-        return;
-    // Emptying the list empties the text too; the text must stay.
+    // Listed again at each show: an adapter may have been plugged in since the last.
+    if (std::optional<std::vector<std::string>> ports = listPorts_())
+        ports_ = std::move(*ports);
+    // Filling the list empties the text: the text must stay.
     const std::wstring text = WindowText(portCombo_);
     ::SendMessageW(portCombo_, CB_RESETCONTENT, 0, 0);
-    for (const std::string& port : *ports)
+    for (const std::string& port : ports_)
         ::SendMessageW(portCombo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(port).c_str()));
     ::SetWindowTextW(portCombo_, text.c_str());
     WidenDropDownToItsEntries();
@@ -155,38 +192,6 @@ void PortSettingsDialog::WidenDropDownToItsEntries()
     ::SendMessageW(portCombo_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + chrome), 0);
 }
 
-void PortSettingsDialog::RunUntilClosed()
-{
-    open_ = true;
-    // Modal: the owner takes no input while the dialog is open.
-    ::EnableWindow(owner_, FALSE);
-    ::ShowWindow(window_, SW_SHOW);
-    ::SetForegroundWindow(window_);
-    ::SetFocus(portCombo_);
-    MSG message{};
-    while (open_) {
-        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) {
-            // The program is ending: the loop that waits for this must see it too.
-            ::PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        if (got < 0)
-            break;
-        // Enter and Escape become OK and Anuluj; Tab moves between the controls.
-        if (!::IsDialogMessageW(window_, &message)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-    }
-    open_ = false;
-    // The owner is enabled before the dialog hides, so that the system gives it the activation
-    // back rather than to another program's window.
-    ::EnableWindow(owner_, TRUE);
-    if (window_ != nullptr)
-        ::ShowWindow(window_, SW_HIDE);
-}
-
 void PortSettingsDialog::Confirm()
 {
     RunShowingErrors(window_, [this] {
@@ -195,44 +200,32 @@ void PortSettingsDialog::Confirm()
         // for another try or Anuluj.
         const std::wstring text = WindowText(portCombo_);
         takePort_(text == offeredText_ ? offeredName_ : Narrow(text));
-        Close();
+        ::EndDialog(window_, IDOK);
     });
 }
 
-void PortSettingsDialog::Close()
-{
-    open_ = false;
-    // A close that comes as a sent message (WM_CLOSE from another program) is handled inside
-    // GetMessageW, which goes on waiting: a posted message lets the loop see it.
-    ::PostMessageW(window_, WM_NULL, 0, 0);
-}
-
-LRESULT PortSettingsDialog::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR PortSettingsDialog::Respond(UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_COMMAND:
+        // Enter comes as the default button's command, Escape and Alt+F4 as Anuluj's.
         if (LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
             Confirm();
-            return 0;
+            return TRUE;
         }
         if (LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED) {
-            Close();
-            return 0;
+            ::EndDialog(window_, IDCANCEL);
+            return TRUE;
         }
         break;
-    case WM_CLOSE:
-        // Alt+F4: as Anuluj.
-        Close();
-        return 0;
     case WM_DPICHANGED:
-        ApplyDpi(HIWORD(wParam));
-        return 0;
+        RunShowingErrors(window_, [this, wParam] { ApplyDpi(HIWORD(wParam)); });
+        return TRUE;
     case WM_DESTROY:
-        open_ = false;
-        window_ = nullptr;
-        return 0;
+        window_ = portLabel_ = portCombo_ = nullptr;
+        break;
     default:
         break;
     }
-    return ::DefWindowProcW(window, message, wParam, lParam);
+    return FALSE;
 }

@@ -2,8 +2,17 @@
 
 // The "Konfiguracja" dialog on Windows: picks the serial port from those Windows has registered, or
 // takes a typed name, and hands it on; the name offered goes back as it came when it is left as it
-// is. Built in code, like the main window, at 96 dpi pixels and placed at its monitor's dpi.
+// is. Run by the system's dialog manager, so that Tab and Shift+Tab, Enter (OK, the default
+// button), Escape and Alt+F4 (Anuluj), Alt+P (the port field) and the focus come back where
+// Windows users expect them.
+//
+// Its template is written in code rather than as a DIALOGEX resource: a resource places controls
+// in dialog units, which follow the dialog font's average character and so round the form's
+// 96 dpi pixels differently for every face the system substitutes. The template names the
+// controls, their styles and their tab order; the dialog places them in pixels at its monitor's
+// dpi when it starts, as the main window does, and again when the dpi changes.
 
+#include "win32/DialogTemplate.h"
 #include "win32/WindowLayout.h"
 
 #include <windows.h>
@@ -22,43 +31,43 @@ public:
     // was). The system's registered ports unless told otherwise.
     using ListPorts = std::function<std::optional<std::vector<std::string>>()>;
 
-    // Made hidden, owned by `owner`.
+    // Shown over `owner`; nothing is made until ChoosePort().
     PortSettingsDialog(HWND owner, TakePort takePort, ListPorts listPorts = {});
     ~PortSettingsDialog();
     PortSettingsDialog(const PortSettingsDialog&) = delete;
     PortSettingsDialog& operator=(const PortSettingsDialog&) = delete;
 
-    // Shows the dialog in the middle of the screen, offering `portName` as the port, with the owner
-    // disabled, and returns when it is closed.
+    // Shows the dialog in the middle of its monitor, offering `portName` as the port, with the
+    // owner disabled, and returns when it is closed.
     void ChoosePort(const std::string& portName);
 
+    // The dialog while it is open; nullptr otherwise.
     HWND Handle() const noexcept { return window_; }
-    bool IsOpen() const noexcept { return open_; }
+    bool IsOpen() const noexcept { return window_ != nullptr; }
 
 private:
-    template <typename Window>
-    friend LRESULT CALLBACK ProcedureOf(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Respond(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateControls();
+    static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR Respond(UINT message, WPARAM wParam, LPARAM lParam);
+    void Start(HWND window);
     void ApplyDpi(UINT dpi);
     void WidenLabelToItsCaption(UINT dpi);
-    void OfferPort(const std::string& portName);
+    void OfferPort();
     void RefreshPortList();
     void WidenDropDownToItsEntries();
     void Confirm();
-    void Close();
-    void RunUntilClosed();
 
     const HWND owner_;
     const TakePort takePort_;
     const ListPorts listPorts_;
+    DialogTemplate template_;
     HWND window_ = nullptr;
     HWND portLabel_ = nullptr;
     HWND portCombo_ = nullptr;
     // The name offered, as it came, and as the field shows it.
     std::string offeredName_;
     std::wstring offeredText_;
+    // The ports last listed, offered again when they cannot be listed.
+    std::vector<std::string> ports_;
     WindowLayout layout_;
     UniqueFont font_;
-    bool open_ = false;
 };

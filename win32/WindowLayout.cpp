@@ -34,6 +34,15 @@ int SystemMetricAt(int metric, UINT dpi) noexcept
     return metricForDpi != nullptr ? metricForDpi(metric, dpi) : ::GetSystemMetrics(metric);
 }
 
+void KeepDialogFromRescalingItself(HWND dialog) noexcept
+{
+    static const auto setBehaviour =
+        User32Function<BOOL(WINAPI*)(HWND, DIALOG_DPI_CHANGE_BEHAVIORS, DIALOG_DPI_CHANGE_BEHAVIORS)>(
+            "SetDialogDpiChangeBehavior");
+    if (setBehaviour != nullptr)
+        setBehaviour(dialog, DDC_DISABLE_ALL, DDC_DISABLE_ALL);
+}
+
 UniqueFont& UniqueFont::operator=(UniqueFont&& other) noexcept
 {
     if (this != &other)

@@ -18,6 +18,11 @@ UINT DpiOf(HWND window) noexcept;
 // GetSystemMetrics at `dpi`, where the system can say; at the system's dpi before Windows 10.
 int SystemMetricAt(int metric, UINT dpi) noexcept;
 
+// Keeps the dialog manager from placing and sizing a dialog made from a template again when its dpi
+// changes (from Windows 10 1703 on, it does so for a per-monitor aware program), for a dialog
+// that places its controls itself.
+void KeepDialogFromRescalingItself(HWND dialog) noexcept;
+
 // Owns a GDI font and deletes it once.
 class UniqueFont {
 public:

@@ -7,6 +7,7 @@
 #include "link/CardReader.h"
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Text.h"
+#include "win32/ElidedText.h"
 #include "win32/ErrorBox.h"
 #include "win32/MainWindow.h"
 #include "win32/WindowIds.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,70 @@ void WhenTheDialogIsOpen(std::function<void(HWND)> action)
     });
 }
 
+// Runs `steps` one after another while the settings dialog is open, each from inside the dialog's
+// own message loop at a later tick, once what the step before posted (keys) has been handled; the
+// dialog's loop takes posted messages before timers. Steps after the dialog has closed never run.
+int stepsRun = 0;
+
+void RunSteps(std::shared_ptr<const std::vector<std::function<void(HWND)>>> steps, std::size_t from)
+{
+    if (from == steps->size())
+        return;
+    WhenTheDialogIsOpen([steps, from](HWND dialog) {
+        RunSteps(steps, from + 1);
+        ++stepsRun;
+        (*steps)[from](dialog);
+    });
+}
+
+void InTheDialog(std::vector<std::function<void(HWND)>> steps)
+{
+    stepsRun = 0;
+    RunSteps(std::make_shared<const std::vector<std::function<void(HWND)>>>(std::move(steps)), 0);
+}
+
+// A key as the system posts it to the focused control, for the dialog's loop to take; Shift held
+// down with it (kept down until the next key is pressed).
+struct Key {
+    const char* name;
+    UINT message;
+    WPARAM key;
+    bool shift = false;
+};
+const Key Tab{"Tab", WM_KEYDOWN, VK_TAB};
+const Key ShiftTab{"Shift+Tab", WM_KEYDOWN, VK_TAB, true};
+const Key Enter{"Enter", WM_KEYDOWN, VK_RETURN};
+const Key Escape{"Escape", WM_KEYDOWN, VK_ESCAPE};
+const Key AltF4{"Alt+F4", WM_SYSKEYDOWN, VK_F4};
+const Key AltP{"Alt+P", WM_SYSCHAR, L'p'};
+
+void HoldShift(bool down)
+{
+    BYTE keys[256]{};
+    ::GetKeyboardState(keys);
+    keys[VK_SHIFT] = down ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+}
+
+void ReleaseShift() { HoldShift(false); }
+
+void Press(const Key& key)
+{
+    HoldShift(key.shift);
+    // The context bit: Alt is down.
+    const LPARAM alt = key.message == WM_KEYDOWN ? 0 : (1 << 29);
+    ::PostMessageW(::GetFocus(), key.message, key.key, 1 | alt);
+}
+
+// The control of `dialog` that has the focus (the combo box for its edit field); 0 for none.
+int FocusedControl(HWND dialog)
+{
+    HWND focus = ::GetFocus();
+    while (focus != nullptr && ::GetParent(focus) != dialog)
+        focus = ::GetParent(focus);
+    return focus != nullptr ? ::GetDlgCtrlID(focus) : 0;
+}
+
 std::vector<std::string> ListEntries(HWND combo)
 {
     std::vector<std::string> entries;
@@ -207,6 +273,7 @@ protected:
     void TearDown() override
     {
         NoDialogAction();
+        ReleaseShift();
         window.reset();
         ReplaceMessageBox(replacedBox);
         // A window closed by a test leaves no quit request for the next one.
@@ -496,7 +563,7 @@ TEST_F(Win32Windows, OpensNothingButAPortWhenConnecting)
 
 TEST_F(Win32Windows, ALongPortNameNeverHidesTheStatus)
 {
-    const std::string longName = "\\\\.\\" + std::string(60, 'X');
+    const std::string longName = "\\\\.\\CZYTNIK-" + std::string(60, 'X') + "-7";
     RememberPort(longName);
     const HWND main = Open();
     Command(main, ConnectCommand);
@@ -505,6 +572,101 @@ TEST_F(Win32Windows, ALongPortNameNeverHidesTheStatus)
     ::SendMessageW(::GetDlgItem(main, StatusBarId), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges));
     EXPECT_EQ(edges[0], 50) << "the port's panel grew";
     EXPECT_EQ(PanelTip(main, PortPanel), longName);
+
+    // The panel shows the name's two ends around "…", as much as fits, at 96 and 144 dpi.
+    const HWND bar = ::GetDlgItem(main, StatusBarId);
+    for (const UINT dpi : {96u, 144u}) {
+        SCOPED_TRACE(dpi);
+        if (dpi != 96) {
+            RECT suggested{};
+            ::GetWindowRect(main, &suggested);
+            ::SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        }
+        const std::string shown = Panel(main, PortPanel);
+        const std::size_t cut = shown.find("…");
+        ASSERT_NE(cut, std::string::npos) << shown;
+        const std::string head = shown.substr(0, cut);
+        const std::string tail = shown.substr(cut + std::string("…").size());
+        EXPECT_GE(tail.size(), 1u) << shown;
+        EXPECT_EQ(longName.substr(0, head.size()), head) << shown;
+        EXPECT_EQ(longName.substr(longName.size() - tail.size()), tail) << shown;
+        EXPECT_TRUE(head.size() == tail.size() || head.size() == tail.size() + 1) << shown;
+        RECT panel{};
+        ::SendMessageW(bar, SB_GETRECT, PortPanel, reinterpret_cast<LPARAM>(&panel));
+        const HDC context = ::GetDC(bar);
+        const HGDIOBJ before =
+            ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(bar, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        const std::wstring wide = Widen(shown);
+        ::GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &size);
+        ::SelectObject(context, before);
+        ::ReleaseDC(bar, context);
+        EXPECT_LT(size.cx, panel.right - panel.left) << shown;
+    }
+    EXPECT_EQ(PanelTip(main, PortPanel), longName);
+}
+
+// A text is shortened to what fits, its ends kept around "…", never splitting a pair of UTF-16
+// surrogates, and keeping more of itself the more room it has.
+TEST(ElideInTheMiddle, KeepsTheEndsOfWhatFits)
+{
+    const HDC context = ::CreateCompatibleDC(nullptr);
+    const UniqueFont font = MakeWindowFont(96);
+    const HGDIOBJ before = ::SelectObject(context, font.Get());
+    const auto width = [context](const std::wstring& text) {
+        SIZE size{};
+        ::GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    struct Case {
+        std::wstring text;
+        int room;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {L"COM5", width(L"COM5"), L"COM5"},
+        {L"", 0, L""},
+        {L"ABCDEFGHIJ", width(L"ABC…HIJ"), L"ABC…HIJ"},
+        {L"ABCDEFGHIJ", width(L"ABC…HIJ") - 1, L"ABC…IJ"},
+        {L"COM5", 0, L"…"},
+        {L"COM5", -5, L"…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.text) + " in " + std::to_string(c.room));
+        EXPECT_EQ(Narrow(ElideInTheMiddle(context, c.text, c.room)), Narrow(c.shown));
+    }
+
+    const std::wstring names[] = {L"\\\\.\\CZYTNIK-KARTOWY-PRZY-WEJŚCIU-GŁÓWNYM-7",
+                                  L"A\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600Z"};
+    for (const std::wstring& name : names) {
+        std::size_t keptBefore = 0;
+        for (int room = 0; room <= width(name); ++room) {
+            SCOPED_TRACE(Narrow(name) + " in " + std::to_string(room));
+            const std::wstring shown = ElideInTheMiddle(context, name, room);
+            if (shown == name)
+                continue;
+            const std::size_t cut = shown.find(L'…');
+            ASSERT_NE(cut, std::wstring::npos);
+            const std::size_t tail = shown.size() - cut - 1;
+            EXPECT_EQ(shown.substr(0, cut), name.substr(0, cut));
+            EXPECT_EQ(shown.substr(cut + 1), name.substr(name.size() - tail));
+            if (shown != L"…") {
+                EXPECT_LE(width(shown), room);
+            }
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                if (IS_HIGH_SURROGATE(shown[i])) {
+                    EXPECT_TRUE(i + 1 < shown.size() && IS_LOW_SURROGATE(shown[i + 1])) << i;
+                }
+                if (IS_LOW_SURROGATE(shown[i])) {
+                    EXPECT_TRUE(i > 0 && IS_HIGH_SURROGATE(shown[i - 1])) << i;
+                }
+            }
+            EXPECT_GE(shown.size(), keptBefore) << "less kept with more room";
+            keptBefore = shown.size();
+        }
+    }
+    ::SelectObject(context, before);
+    ::DeleteDC(context);
 }
 
 // The code field is read only, yet what it shows can be selected and copied.
@@ -595,7 +757,8 @@ TEST_F(Win32Windows, TheDialogOffersTheRegisteredPortsAndTheCurrentName)
         WhenTheDialogIsOpen([&](HWND dialog) {
             EXPECT_EQ(Text(dialog), "Konfiguracja");
             EXPECT_EQ(Text(::GetDlgItem(dialog, DeviceGroupId)), "Urządzenie:");
-            EXPECT_EQ(Text(::GetDlgItem(dialog, PortLabelId)), "Port:");
+            // Shown as "Port:", with P underlined while Alt is held.
+            EXPECT_EQ(Text(::GetDlgItem(dialog, PortLabelId)), "&Port:");
             EXPECT_EQ(Text(::GetDlgItem(dialog, IDOK)), "OK");
             EXPECT_EQ(Text(::GetDlgItem(dialog, IDCANCEL)), "Anuluj");
             EXPECT_FALSE(::GetWindowLongPtrW(dialog, GWL_STYLE) & WS_SYSMENU) << "title-bar buttons";
@@ -604,6 +767,7 @@ TEST_F(Win32Windows, TheDialogOffersTheRegisteredPortsAndTheCurrentName)
             EXPECT_EQ(client.right, 129);
             EXPECT_EQ(client.bottom, 97);
             EXPECT_FALSE(::IsWindowEnabled(main)) << "the dialog is not modal";
+            EXPECT_NE(::GetWindowLongPtrW(dialog, DWLP_DLGPROC), 0) << "not run by the dialog manager";
             const HWND combo = ::GetDlgItem(dialog, PortComboId);
             EXPECT_EQ(Text(combo), "COM7");
             lists.push_back(ListEntries(combo));
@@ -620,6 +784,202 @@ TEST_F(Win32Windows, TheDialogOffersTheRegisteredPortsAndTheCurrentName)
     EXPECT_EQ(lists[1], lists[0]) << "a second show doubled the list";
     EXPECT_EQ(Panel(main, PortPanel), "COM7");
     EXPECT_FALSE(fs::exists(settingsFile) && ReadBytes(settingsFile).find("COM9") != std::string::npos);
+}
+
+// The dialog manager moves the focus: Tab and Shift+Tab through the field and the buttons from left
+// to right, Alt+P back to the field. The field has it, its whole text selected, when the dialog
+// opens; OK is the default button.
+TEST_F(Win32Windows, TheKeyboardMovesThroughTheDialogInTheFormsOrder)
+{
+    RememberPort("COM7");
+    const HWND main = Open();
+    const std::pair<Key, int> presses[] = {
+        {Tab, IDCANCEL},         {Tab, IDOK},     {Tab, PortComboId},  {ShiftTab, IDOK}, {ShiftTab, IDCANCEL},
+        {ShiftTab, PortComboId}, {Tab, IDCANCEL}, {AltP, PortComboId},
+    };
+    std::vector<std::function<void(HWND)>> steps;
+    steps.push_back([&](HWND dialog) {
+        EXPECT_EQ(FocusedControl(dialog), PortComboId) << "the focus as the dialog opens";
+        const auto selection = ::SendMessageW(::GetDlgItem(dialog, PortComboId), CB_GETEDITSEL, 0, 0);
+        EXPECT_EQ(LOWORD(selection), 0);
+        EXPECT_EQ(HIWORD(selection), 4) << "the name is not selected whole";
+        EXPECT_EQ(::SendMessageW(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+        EXPECT_EQ(::GetWindowLongPtrW(::GetDlgItem(dialog, IDOK), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+        Press(presses[0].first);
+    });
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+        steps.push_back([&, i](HWND dialog) {
+            EXPECT_EQ(FocusedControl(dialog), presses[i].second)
+                << "after press " << i << ": " << presses[i].first.name;
+            if (i + 1 < std::size(presses))
+                Press(presses[i + 1].first);
+            else
+                Command(dialog, IDCANCEL);
+        });
+    }
+    const std::size_t count = steps.size();
+    InTheDialog(std::move(steps));
+    Command(main, SettingsCommand);
+    EXPECT_EQ(stepsRun, static_cast<int>(count));
+}
+
+// Enter is OK, the default button, unless a button has the focus: then it is that button. Escape
+// and Alt+F4 are Anuluj. The main window has the focus back once the dialog has closed.
+TEST_F(Win32Windows, EnterEscapeAndAltF4CloseTheDialogAsItsButtons)
+{
+    struct Case {
+        std::vector<Key> keys;
+        bool taken;
+    };
+    const Case cases[] = {
+        {{Enter}, true},       {{Escape}, false},         {{AltF4}, false},
+        {{Tab, Enter}, false}, {{Tab, Tab, Enter}, true}, {{Tab, Tab, Escape}, false},
+    };
+    for (const Case& c : cases) {
+        std::string keys;
+        for (const Key& key : c.keys)
+            keys += std::string(key.name) + " ";
+        SCOPED_TRACE(keys);
+        RememberPort("COM7");
+        const HWND main = Open();
+        ::SetFocus(main);
+        std::vector<std::function<void(HWND)>> steps;
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            steps.push_back([&c, i](HWND dialog) {
+                if (i == 0)
+                    ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), L"COM9");
+                Press(c.keys[i]);
+            });
+        }
+        // Still open after the last key: closed, and said so.
+        steps.push_back([](HWND dialog) {
+            ADD_FAILURE() << "the keys left the dialog open";
+            Command(dialog, IDCANCEL);
+        });
+        InTheDialog(std::move(steps));
+        Command(main, SettingsCommand);
+        EXPECT_EQ(stepsRun, static_cast<int>(c.keys.size()));
+        EXPECT_EQ(Panel(main, PortPanel), c.taken ? "COM9" : "COM7");
+        EXPECT_EQ(ReadBytes(settingsFile),
+                  std::string("[CONFIG]\r\nCOMPORT=") + (c.taken ? "COM9" : "COM7") + "\r\n");
+        EXPECT_EQ(::GetFocus(), ::GetDlgItem(main, CardCodeFieldId));
+        window.reset();
+    }
+}
+
+// The dialog places its controls itself, in pixels at its dpi, in the form's font made for that
+// dpi, also after a move to a monitor of another dpi.
+TEST_F(Win32Windows, TheDialogIsLaidOutAtItsPixelsAndScalesWithTheDpi)
+{
+    const HWND main = Open();
+    struct Place {
+        int id;
+        RECT at96;
+    };
+    const Place places[] = {
+        {DeviceGroupId, {0, 0, 129, 73}},
+        {PortComboId, {40, 16, 118, 37}},
+        {IDCANCEL, {0, 72, 65, 97}},
+        {IDOK, {64, 72, 129, 97}},
+    };
+    const auto check = [&](HWND dialog, UINT dpi) {
+        SCOPED_TRACE(dpi);
+        const auto scaled = [dpi](LONG pixels) { return ::MulDiv(pixels, static_cast<int>(dpi), 96); };
+        RECT client{};
+        ::GetClientRect(dialog, &client);
+        EXPECT_EQ(client.right, scaled(129));
+        EXPECT_EQ(client.bottom, scaled(97));
+        for (const Place& place : places) {
+            SCOPED_TRACE(place.id);
+            const RECT actual = ClientPlace(::GetDlgItem(dialog, place.id));
+            EXPECT_EQ(actual.left, scaled(place.at96.left));
+            EXPECT_EQ(actual.top, scaled(place.at96.top));
+            EXPECT_EQ(actual.right, scaled(place.at96.right));
+            if (place.id != PortComboId) {  // a combo box's height is its own
+                EXPECT_EQ(actual.bottom, scaled(place.at96.bottom));
+            }
+        }
+        for (const int id : {int{PortLabelId}, int{PortComboId}, IDOK, IDCANCEL, int{DeviceGroupId}}) {
+            LOGFONTW font{};
+            ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(::GetDlgItem(dialog, id), WM_GETFONT, 0, 0)),
+                         sizeof font, &font);
+            EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif") << id;
+            EXPECT_EQ(font.lfHeight, -scaled(11)) << id;
+            EXPECT_EQ(font.lfCharSet, EASTEUROPE_CHARSET) << id;
+        }
+    };
+    InTheDialog({
+        [&](HWND dialog) {
+            check(dialog, 96);
+            RECT suggested{};
+            ::GetWindowRect(dialog, &suggested);
+            ::SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+            check(dialog, 144);
+            Command(dialog, IDCANCEL);
+        },
+    });
+    Command(main, SettingsCommand);
+    EXPECT_EQ(stepsRun, 1);
+}
+
+// A Połącz sent while Konfiguracja is open (by another program: the window itself takes no input
+// then) does nothing, so OK never changes the port under an open line.
+TEST_F(Win32Windows, ConnectDoesNothingWhileTheDialogIsOpen)
+{
+    PtyLine line;
+    line.Open();
+    RememberPort("COM5");
+    const HWND main = Open();
+    InTheDialog({
+        [&](HWND dialog) {
+            Command(main, ConnectCommand);
+            EXPECT_EQ(Panel(main, ConnectionPanel), "");
+            ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), L"COM15");
+            Command(dialog, IDOK);
+        },
+        [](HWND dialog) {
+            ADD_FAILURE() << "OK left the dialog open";
+            Command(dialog, IDCANCEL);
+        },
+    });
+    Command(main, SettingsCommand);
+    EXPECT_EQ(stepsRun, 1);
+    EXPECT_TRUE(shownBoxes.empty());
+    EXPECT_EQ(Panel(main, PortPanel), "COM15");
+    EXPECT_EQ(Panel(main, ConnectionPanel), "");
+    EXPECT_EQ(Text(::GetDlgItem(main, ConnectCommand)), "Połącz");
+}
+
+// Whatever opens the dialog, the desk takes no new port while connected: the error box says why,
+// over the dialog, which stays open; the port and the connection stay.
+TEST_F(Win32Windows, OkWhileConnectedIsRefusedAndSaysWhy)
+{
+    PtyLine line;
+    line.Open();
+    RememberPort("COM5");
+    const HWND main = Open();
+    Command(main, ConnectCommand);
+    ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
+    bool stayedOpen = false;
+    InTheDialog({
+        [&](HWND dialog) {
+            ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), L"COM15");
+            Command(dialog, IDOK);
+        },
+        [&](HWND dialog) {
+            stayedOpen = true;
+            Command(dialog, IDCANCEL);
+        },
+    });
+    window->SettingsDialog().ChoosePort(window->desk().PortName());
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(
+        Narrow(shownBoxes[0].text),
+        "Nie można zmienić portu podczas połączenia.\n\nPort COM5 jest otwarty; najpierw naciśnij Rozłącz.");
+    EXPECT_EQ(Panel(main, PortPanel), "COM5");
+    EXPECT_EQ(Panel(main, ConnectionPanel), "Połączono");
+    EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\r\nCOMPORT=COM5\r\n");
 }
 
 TEST_F(Win32Windows, OkTakesAndRemembersTheNameEvenAnEmptyOne)
@@ -645,8 +1005,10 @@ TEST_F(Win32Windows, AFailedSaveIsShownAndTheDialogStaysOpen)
     RememberPort("COM3");
     ASSERT_TRUE(::SetFileAttributesW(settingsFile.c_str(), FILE_ATTRIBUTE_READONLY));
     const HWND main = Open();
+    HWND shownDialog = nullptr;
     bool stayedOpen = false;
     WhenTheDialogIsOpen([&](HWND dialog) {
+        shownDialog = dialog;
         ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), L"COM7");
         Command(dialog, IDOK);
         // Once the box has been shown, the dialog is still there for another try, or Anuluj.
@@ -661,7 +1023,7 @@ TEST_F(Win32Windows, AFailedSaveIsShownAndTheDialogStaysOpen)
     const ShownBox& box = shownBoxes[0];
     EXPECT_EQ(Narrow(box.caption), "Vorlin Desktop");
     EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
-    EXPECT_EQ(box.owner, ::FindWindowW(SettingsDialogClass, nullptr));
+    EXPECT_EQ(box.owner, shownDialog);
     EXPECT_EQ(Narrow(box.text), "Unable to write to " + Narrow(settingsFile.wstring()) + ".\n\nThe file is read-only.");
     // The name is in use all the same, as the box's message says it could not be remembered.
     EXPECT_EQ(Panel(main, PortPanel), "COM7");
@@ -682,8 +1044,10 @@ TEST_F(Win32Windows, OkDropsBlanksAroundTheNameAndRefusesOneTooLongToReadBack)
     EXPECT_EQ(Panel(main, PortPanel), "COM7");
     EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\r\nCOMPORT=COM7\r\n");
 
+    HWND shownDialog = nullptr;
     bool stayedOpen = false;
     WhenTheDialogIsOpen([&](HWND dialog) {
+        shownDialog = dialog;
         ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), std::wstring(2048, L'x').c_str());
         Command(dialog, IDOK);
         WhenTheDialogIsOpen([&](HWND stillOpen) {
@@ -694,7 +1058,7 @@ TEST_F(Win32Windows, OkDropsBlanksAroundTheNameAndRefusesOneTooLongToReadBack)
     Command(main, SettingsCommand);
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(shownBoxes.size(), 1u);
-    EXPECT_EQ(shownBoxes[0].owner, ::FindWindowW(SettingsDialogClass, nullptr));
+    EXPECT_EQ(shownBoxes[0].owner, shownDialog);
     EXPECT_EQ(Narrow(shownBoxes[0].text),
               "Nazwa portu jest za długa.\n\nZ pliku ustawień odczytuje się najwyżej "
               "2047 bajtów nazwy; dłuższa wróciłaby przy następnym uruchomieniu obcięta.");
