@@ -27,6 +27,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -650,6 +652,30 @@ TEST_F(MainWindowTest, EachCommandReachesItsHandlerOnce)
     };
     for (const auto& [command, timesHandled] : commands)
         EXPECT_EQ(timesHandled(), 1) << command;
+}
+
+// A card left on a repeating reader: once its code shows, the window looks at the port once per
+// rest it waits for, and a look that changes nothing it shows costs no new layout or repaint.
+TEST_F(MainWindowTest, ACardLeftOnTheReaderChangesNothingOnScreen)
+{
+    PseudoTerminal reader;
+    StartWith(reader.DevicePath());
+    window->show();
+    Toggle();
+    SeeTheLineRest();
+    std::atomic<bool> lifted = false;
+    std::thread held([&] {
+        while (!lifted) {
+            reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    });
+    EXPECT_TRUE(CodeShows("04 A1 3C 7F 22 "));
+    const EventCounter layouts(*Widget<PanelStatusBar>("statusBar"), QEvent::LayoutRequest);
+    QTest::qWait(500);
+    lifted = true;
+    held.join();
+    EXPECT_EQ(layouts.count, 0);
 }
 
 }  // namespace

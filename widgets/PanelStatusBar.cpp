@@ -65,6 +65,10 @@ void PanelStatusBar::AddPanel(int minimumWidth, bool fill)
 
 void PanelStatusBar::SetPanelText(int index, const QString& text)
 {
+    // The window shows its state after every look at the port; a panel whose text stays asks for
+    // no new layout and no repaint.
+    if (PanelText(index) == text)
+        return;
     if (auto* eliding = dynamic_cast<ElidingLabel*>(Panel(index)))
         eliding->SetWholeText(text);
     else
@@ -80,6 +84,8 @@ QString PanelStatusBar::PanelText(int index) const
 
 void PanelStatusBar::SetPanelToolTip(int index, const QString& toolTip)
 {
+    if (PanelToolTip(index) == toolTip)
+        return;
     Panel(index)->setToolTip(toolTip);
     Panel(index)->setAccessibleDescription(toolTip);
 }
