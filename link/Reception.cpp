@@ -25,6 +25,7 @@ void Reception::TakeIn(std::span<const std::uint8_t> bytes, Clock::time_point no
     // The line has not rested since the last look that found something, or this look came so
     // late that it may have rested unseen in between.
     const bool lookedLate = !restSeen_ && now - lastBytesAt_ >= QuietGap;
+    const Clock::time_point previousBytesAt = lastBytesAt_;
     restSeen_ = false;
     lastBytesAt_ = now;
     if (dropping_)
@@ -32,6 +33,10 @@ void Reception::TakeIn(std::span<const std::uint8_t> bytes, Clock::time_point no
     if (lineError || lookedLate) {
         Drop();
         return;
+    }
+    if (length_ > 0) {
+        restedInside_ = restedInside_ || restBeforeLatestPiece_ > CharacterTime;
+        restBeforeLatestPiece_ = now - previousBytesAt - CharacterTime * static_cast<int>(bytes.size());
     }
     for (const std::uint8_t byte : bytes)
         Take(byte);
@@ -98,13 +103,18 @@ void Reception::Take(std::uint8_t byte)
 
 bool Reception::IsCode(std::size_t period) const
 {
-    return repeats_[period - CardCodeLength] && length_ >= period && length_ % period == 0;
+    if (!repeats_[period - CardCodeLength] || length_ < period || length_ % period != 0)
+        return false;
+    // A code and its terminator, once: one transmission, without a rest inside.
+    return length_ > period || period == CardCodeLength || !restedInside_;
 }
 
 void Reception::StartBurst()
 {
     dropping_ = false;
     length_ = 0;
+    restBeforeLatestPiece_ = {};
+    restedInside_ = false;
     repeats_.fill(true);
 }
 

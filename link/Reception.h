@@ -24,6 +24,10 @@
 // succession into one burst that shows nothing.
 inline constexpr std::chrono::milliseconds QuietGap{40};
 
+// How long the reader's line takes to send one byte: start bit, eight data bits, stop bit at
+// 2400 bit/s.
+inline constexpr std::chrono::microseconds CharacterTime{4167};
+
 // What a look at the open port found.
 enum class Arrival {
     Nothing,     // no bytes waiting (or no port open)
@@ -47,7 +51,12 @@ struct PollResult {
 // - or that, again and again back to back: a reader repeating the code while a card lies on it.
 //   Two whole repeats prove it, so the code need not wait until the card is lifted.
 // Anything else is noise: a stray byte glued onto a card, codes of several cards back to back, a
-// flood, a code cut by a line error. A look that comes late and finds bytes proves nothing about
+// flood, a code cut by a line error. A code with a terminator must moreover have come as the one
+// transmission a reader sends: a stray byte before a card whose last byte is CR or LF would give
+// the same six bytes. Where the looks show the line pausing between the pieces of such a burst
+// (longer than a byte takes, before a piece that more bytes followed), it is noise too. A piece's
+// own wait to be handed over (a USB adapter's packet, a UART's time-out) is at its end, so only
+// the last piece can be late by more than that, and it is not held against the burst. A look that comes late and finds bytes proves nothing about
 // the time in between (the program may have been held up while the reader went on), so bytes a
 // late look finds after those of the burst so far may follow a rest nobody saw, and make the
 // burst noise. After an open the line may be anywhere inside whatever the reader was sending, so
@@ -104,6 +113,10 @@ private:
     bool dropping_ = true;
     // The burst so far: its length, its first bytes, and which periods it still repeats.
     std::size_t length_ = 0;
+    // How long the line may have rested before the latest piece of the burst, beyond the time its
+    // bytes took; and whether it rested so before a piece that more followed.
+    Clock::duration restBeforeLatestPiece_{};
+    bool restedInside_ = false;
     std::array<std::uint8_t, LongestPeriod> start_{};
     std::array<bool, PeriodCount> repeats_{};
     // The code of a burst that proved to be one, until the tick takes it.

@@ -117,6 +117,34 @@ const LineCase LineCases[] = {
      Joined({Paced(10ms, {0x99, 0x98, 0x97, 0x96}), Paced(32ms, Code), Paced(1000ms, NextCard)}),
      {Text(NextCard)}},
     {"AStrayByteBeforeACardWithCRLF", Joined({{{10ms, {0x99}}}, Paced(20ms, With(Code, CRLF))}), {}},
+    // A card whose code ends in CR or LF, with a stray byte glued on before it, has the shape of a
+    // code and its terminator: the pause between them (the silence after the stray byte) shows it
+    // is not one.
+    {"AStrayByte5msBeforeACardEndingInLF",
+     Joined({{{10ms, {0x99}}}, Paced(15ms, {0x00, 0x00, 0x00, 0x00, 0x0A}), Paced(500ms, NextCard)}),
+     {Text(NextCard)}},
+    {"AStrayByte30msBeforeACardEndingInCR", Joined({{{10ms, {0x99}}}, Paced(40ms, {0x00, 0x00, 0x00, 0x00, 0x0D})}),
+     {}},
+    {"TwoStrayBytes7msBeforeACardEndingInCRLF",
+     Joined({Paced(10ms, {0x99, 0x98}), Paced(25ms, {0x00, 0x00, 0x00, 0x0D, 0x0A})}), {}},
+    // Through a USB adapter, a code and its terminator come in packets wherever they fall: the
+    // wait for a packet is no pause of the line.
+    {"CodeThenCRThroughAUsbAdapterAtEveryPhase",
+     InUsbPackets(Joined({Paced(10ms, With(Code, {0x0D})), Paced(213ms, With(NextCard, {0x0D})),
+                          Paced(419ms, With(Code, {0x0D})), Paced(622ms, With(NextCard, {0x0D})),
+                          Paced(828ms, With(Code, {0x0D})), Paced(1031ms, With(NextCard, {0x0D})),
+                          Paced(1237ms, With(Code, {0x0D})), Paced(1445ms, With(NextCard, {0x0D}))})),
+     {Text(Code), Text(NextCard), Text(Code), Text(NextCard), Text(Code), Text(NextCard), Text(Code),
+      Text(NextCard)}},
+    {"CodeThenCRLFThroughAUsbAdapterAtEveryPhase",
+     InUsbPackets(Joined({Paced(10ms, With(Code, CRLF)), Paced(214ms, With(NextCard, CRLF)),
+                          Paced(417ms, With(Code, CRLF)), Paced(621ms, With(NextCard, CRLF)),
+                          Paced(829ms, With(Code, CRLF)), Paced(1032ms, With(NextCard, CRLF)),
+                          Paced(1238ms, With(Code, CRLF)), Paced(1443ms, With(NextCard, CRLF))})),
+     {Text(Code), Text(NextCard), Text(Code), Text(NextCard), Text(Code), Text(NextCard), Text(Code),
+      Text(NextCard)}},
+    // A UART's FIFO hands a code over once the line has been quiet for four byte times.
+    {"CodeThenCRLFHandedOverLate", {{10ms, {0x04, 0xA1, 0x3C, 0x7F}}, {43ms, {0x22, 0x0D, 0x0A}}}, {Text(Code)}},
 
     // Codes further apart than the poll: each one at the next tick after its rest.
     {"CodesEvery150ms", Every(10ms, 4, 150ms, 1),
