@@ -22,8 +22,8 @@ bool FitsPeriod(std::size_t period, std::size_t position, std::uint8_t byte)
 
 void Reception::TakeIn(std::span<const std::uint8_t> bytes, Clock::time_point now, bool lineError)
 {
-    // The line has not rested since the last look that found something, or this look came so
-    // late that it may have rested unseen in between.
+    // No look has seen the line rest since the bytes before these, yet those were found QuietGap
+    // or more ago: the line may have rested in between without anyone seeing it.
     const bool lookedLate = !restSeen_ && now - lastBytesAt_ >= QuietGap;
     const Clock::time_point previousBytesAt = lastBytesAt_;
     restSeen_ = false;
@@ -48,8 +48,7 @@ void Reception::TakeIn(std::span<const std::uint8_t> bytes, Clock::time_point no
         if (repeats_[i] && length_ >= 2 * (CardCodeLength + i)) {
             // The same code twice, back to back: a card lying on a repeating reader. What follows
             // is that card still lying there.
-            code_.emplace();
-            std::ranges::copy_n(start_.begin(), CardCodeLength, code_->begin());
+            KeepCode();
             Drop();
             return;
         }
@@ -64,8 +63,7 @@ void Reception::FoundNothing(Clock::time_point now)
     if (!dropping_) {
         for (std::size_t i = 0; i < PeriodCount; ++i) {
             if (IsCode(CardCodeLength + i)) {
-                code_.emplace();
-                std::ranges::copy_n(start_.begin(), CardCodeLength, code_->begin());
+                KeepCode();
                 break;
             }
         }
@@ -107,6 +105,12 @@ bool Reception::IsCode(std::size_t period) const
         return false;
     // A code and its terminator, once: one transmission, without a rest inside.
     return length_ > period || period == CardCodeLength || !restedInside_;
+}
+
+void Reception::KeepCode()
+{
+    code_.emplace();
+    std::ranges::copy_n(start_.begin(), CardCodeLength, code_->begin());
 }
 
 void Reception::StartBurst()

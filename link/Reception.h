@@ -102,6 +102,7 @@ private:
 
     void Take(std::uint8_t byte);
     bool IsCode(std::size_t period) const;
+    void KeepCode();
     void StartBurst();
     void Drop();
 
