@@ -7,8 +7,8 @@
 #include "serial/WindowsSerialDevices.h"
 #include "win32/SerialDeviceArrivals.h"
 
-#include <windows.h>
 #include <dbt.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ using Devices = std::optional<std::vector<WindowsSerialDevice>>;
 
 const WindowsSerialDevice Reader{"USB\\VID_0403&PID_6001\\A600XYZ", "COM3", "USB Serial Port (COM3)"};
 const WindowsSerialDevice ReaderAsCom4{"USB\\VID_0403&PID_6001\\A600XYZ", "COM4", "USB Serial Port (COM4)"};
-const WindowsSerialDevice OtherAdapterAsCom3{"USB\\VID_0403&PID_6001\\B20Q9AB", "COM3", "USB Serial Port (COM3)"};
+const WindowsSerialDevice OtherAdapterAsCom3{"USB\\VID_0403&PID_6001\\B20Q9AB", "COM3",
+                                             "USB Serial Port (COM3)"};
 const WindowsSerialDevice BuiltInPort{"ACPI\\PNP0501\\1", "COM1", "Communications Port (COM1)"};
 const WindowsSerialDevice Ch340WithoutSerial{"USB\\VID_1A86&PID_7523\\5&2C1A3F&0&2", "COM7",
                                              "USB-SERIAL CH340 (COM7)"};
@@ -35,11 +36,11 @@ ListWindowsSerialDevices Listing(Devices devices)
 
 struct TakeBackCase {
     const char* name;
-    const char* portName;       // the port the reader was connected on, as the user wrote it
-    Devices atConnect;          // what the system listed then
-    const char* identity;       // the reader's identity then; nullptr for none
-    Devices afterReturn;        // what the system lists when a device has arrived
-    bool takenBack;             // whether the name now leads to that same device
+    const char* portName;  // the port the reader was connected on, as the user wrote it
+    Devices atConnect;     // what the system listed then
+    const char* identity;  // the reader's identity then; nullptr for none
+    Devices afterReturn;   // what the system lists when a device has arrived
+    bool takenBack;        // whether the name now leads to that same device
 };
 
 std::ostream& operator<<(std::ostream& out, const TakeBackCase& c) { return out << c.name; }
@@ -79,7 +80,8 @@ class SerialDeviceTakeBack : public ::testing::TestWithParam<TakeBackCase> { };
 TEST_P(SerialDeviceTakeBack, TakesBackOnlyTheSameDevice)
 {
     const TakeBackCase& c = GetParam();
-    const std::optional<SerialDeviceIdentity> connected = IdentifySerialDevice(c.portName, Listing(c.atConnect));
+    const std::optional<SerialDeviceIdentity> connected =
+        IdentifySerialDevice(c.portName, Listing(c.atConnect));
     if (c.identity == nullptr) {
         EXPECT_FALSE(connected);
         return;
@@ -124,7 +126,8 @@ TEST(SerialDeviceArrivals, RegistersAWindowAndTellsArrivalsOfSerialDevices)
     port.dbcc_classguid = ComPortInterfaceClass;
     DEV_BROADCAST_DEVICEINTERFACE_W otherClass = port;
     // The ports setup class: the same devices, but not the interface registered for.
-    otherClass.dbcc_classguid = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+    otherClass.dbcc_classguid = {
+        0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
     DEV_BROADCAST_HDR volume{};
     volume.dbch_size = sizeof volume;
     volume.dbch_devicetype = DBT_DEVTYP_VOLUME;
