@@ -54,7 +54,7 @@ void Desk::LoadSettings()
 std::optional<Desk::Clock::time_point> Desk::NextWake() const
 {
     if (awaitingReader_)
-        return nextLookForReader_;
+        return arrivalsReported_ ? std::nullopt : std::optional(nextLookForReader_);
     if (!reader_.IsOpen())
         return std::nullopt;
     std::optional<Clock::time_point> next = reader_.NextLookDue();
@@ -72,6 +72,12 @@ void Desk::ToggleConnection(Clock::time_point now)
         Disconnect();
     else
         Connect(now);
+}
+
+void Desk::DevicesArrived(Clock::time_point now)
+{
+    if (awaitingReader_)
+        LookForVanishedReader(now);
 }
 
 void Desk::ChoosePort(std::string_view portName)
@@ -136,7 +142,7 @@ void Desk::PortReadable(Clock::time_point now)
 void Desk::Wake(Clock::time_point now)
 {
     if (awaitingReader_) {
-        if (now >= nextLookForReader_)
+        if (!arrivalsReported_ && now >= nextLookForReader_)
             LookForVanishedReader(now);
         return;
     }
@@ -182,7 +188,8 @@ void Desk::LetGoOfVanishedReader(Clock::time_point now)
 
 void Desk::LookForVanishedReader(Clock::time_point now)
 {
-    // Once a second is soon enough for a reader being plugged back in. Whatever the name leads to
+    // Once a second is soon enough for a reader being plugged back in, where the window is not told
+    // of devices arriving; where it is, each arrival is a look. Whatever the name leads to
     // is taken only when it is the device that vanished: a freed name goes to the next adapter
     // plugged in, or the next pseudo-terminal opened, and taking it would set up someone else's
     // line and show what they type as card codes. Which device that is, is asked of the device

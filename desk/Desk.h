@@ -35,7 +35,7 @@ public:
 
     // Between ticks of the reception poll: a code that has come shows at the next.
     static constexpr std::chrono::milliseconds PollInterval{100};
-    // How often a reader that vanished is looked for.
+    // How often a reader that vanished is looked for, unless the window reports devices arriving.
     static constexpr std::chrono::seconds ReaderWatchInterval{1};
 
     // Takes a report for whoever started the program: one line, without its line break.
@@ -65,6 +65,14 @@ public:
 
     // Połącz or Rozłącz, from the button or the menu.
     void ToggleConnection(Clock::time_point now);
+
+    // The window will call DevicesArrived() whenever the system says a serial device has arrived (on
+    // Windows it is told so), so a reader that vanished is looked for then, and NextWake() asks for
+    // no look every ReaderWatchInterval. A window that is not told looks at that interval.
+    void ReportsDeviceArrivals() { arrivalsReported_ = true; }
+
+    // A serial device has arrived: a reader that vanished is looked for now.
+    void DevicesArrived(Clock::time_point now);
 
     // The settings dialog is about to open: the user takes over from a watch for a vanished reader.
     void OpeningSettings() { awaitingReader_ = false; }
@@ -117,4 +125,6 @@ private:
     // takes over (Połącz/Rozłącz or Ustawienia).
     bool awaitingReader_ = false;
     Clock::time_point nextLookForReader_{};
+    // Whether the window reports devices arriving (see ReportsDeviceArrivals).
+    bool arrivalsReported_ = false;
 };

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 // A port opened with the reader's line: 2400 bit/s 8N1, no flow control, DTR and RTS off.
 class ReaderPort {
@@ -49,12 +50,15 @@ public:
     OpenIfSameDevice(const std::string& portName, const SerialDeviceIdentity& device) = 0;
 };
 
-// The system's serial ports. On Linux devices are identified through the sysfs folder of character
-// devices by number, which tests may replace.
+// The system's serial ports. Devices are identified through what tests may replace: on Windows the
+// list of the system's serial devices, on Linux the sysfs folder of character devices by number.
 class SystemReaderPorts final : public ReaderPorts {
 public:
 #ifdef _WIN32
-    SystemReaderPorts() = default;
+    explicit SystemReaderPorts(ListWindowsSerialDevices devices = ListSystemSerialDevices)
+        : devices_(std::move(devices))
+    {
+    }
 #else
     explicit SystemReaderPorts(std::filesystem::path charDeviceFolder = "/sys/dev/char")
         : charDeviceFolder_(std::move(charDeviceFolder))
@@ -70,9 +74,11 @@ private:
     // Opens the port, only on the device `wanted` identifies when there is one.
     Result<std::unique_ptr<ReaderPort>, PortOpenFailure> OpenDevice(const std::string& portName,
                                                                     const SerialDeviceIdentity* wanted);
-    std::optional<SerialDeviceIdentity> Identify(SerialPort::Device device) const;
+    std::optional<SerialDeviceIdentity> Identify(const std::string& portName, SerialPort::Device device) const;
 
-#ifndef _WIN32
+#ifdef _WIN32
+    ListWindowsSerialDevices devices_;
+#else
     std::filesystem::path charDeviceFolder_;
 #endif
 };

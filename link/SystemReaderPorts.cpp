@@ -50,7 +50,7 @@ SystemReaderPorts::OpenDevice(const std::string& portName, const SerialDeviceIde
     // Asked last of the device opened, so what stays here is that device's identity.
     std::optional<SerialDeviceIdentity> identity;
     const auto isWanted = [&](SerialPort::Device device) {
-        identity = Identify(device);
+        identity = Identify(portName, device);
         return wanted == nullptr || identity == *wanted;
     };
     Result<SerialPort, PortOpenFailure> port = SerialPort::Open(portName, isWanted);
@@ -66,10 +66,12 @@ SystemReaderPorts::OpenDevice(const std::string& portName, const SerialDeviceIde
         std::make_unique<SystemReaderPort>(std::move(*port), std::move(identity)));
 }
 
-std::optional<SerialDeviceIdentity> SystemReaderPorts::Identify(SerialPort::Device device) const
+std::optional<SerialDeviceIdentity> SystemReaderPorts::Identify([[maybe_unused]] const std::string& portName,
+                                                                [[maybe_unused]] SerialPort::Device device) const
 {
 #ifdef _WIN32
-    return IdentifySerialDevice(device);
+    // Asked while the port is held open, so the name still leads to the device opened.
+    return IdentifySerialDevice(portName, devices_);
 #else
     return IdentifySerialDevice(device, charDeviceFolder_);
 #endif

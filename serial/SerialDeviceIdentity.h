@@ -1,10 +1,25 @@
 #pragma once
 
 #include "serial/SerialPort.h"
+#ifdef _WIN32
+#include "serial/WindowsSerialDevices.h"
+#endif
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#ifdef _WIN32
+
+// What tells one serial device from any other: the device instance path Windows knows it by (see
+// WindowsSerialDevice). COM numbers are handed to another device once the one that had it is gone
+// (a user or a driver may also move it), so a COM name says nothing about what is behind it; this
+// does. A port that no device of the COM-port interface class claims has no identity at all.
+struct SerialDeviceIdentity {
+    std::string instancePath;
+
+#else
 
 // What tells one serial device from any other, as sysfs describes the USB adapter behind a port.
 // Kernel names (/dev/ttyUSB0), device numbers and pseudo-terminal numbers are handed out again as
@@ -29,17 +44,24 @@ struct SerialDeviceIdentity {
     // reader moved to another socket is still itself.
     std::string usbPortPath;
 
+#endif
+
     friend bool operator==(const SerialDeviceIdentity&, const SerialDeviceIdentity&) = default;
 };
 
-// The identity of a serial device, told by what SerialPort::Device says of it (its device number on
-// Linux); nothing when the device has nothing to identify it by. A device, not a name: a name may
-// lead elsewhere than its last component says (a node bind-mounted under another name, as a
-// container is given a device), and changes hands. On Linux the device is found in sysfs by its
-// number; the folder is a parameter so that other trees can be read in its place.
+// The identity of the serial device a port is open on; nothing when the device has nothing to
+// identify it by.
 #ifdef _WIN32
-std::optional<SerialDeviceIdentity> IdentifySerialDevice(SerialPort::Device device);
+// An open port's handle does not say which device it is on; the device that has the port's name now
+// does, and while the port is held open its name cannot pass to another device. So the device is the
+// one of `devices` whose COM name is the name the port was opened as.
+std::optional<SerialDeviceIdentity>
+IdentifySerialDevice(std::string_view openedName, const ListWindowsSerialDevices& devices = ListSystemSerialDevices);
 #else
+// Told by what SerialPort::Device says of it, its device number. A device, not a name: a name may
+// lead elsewhere than its last component says (a node bind-mounted under another name, as a
+// container is given a device), and changes hands. The device is found in sysfs by its number; the
+// folder is a parameter so that other trees can be read in its place.
 std::optional<SerialDeviceIdentity>
 IdentifySerialDevice(SerialPort::Device device,
                      const std::filesystem::path& charDeviceFolder = "/sys/dev/char");

@@ -65,3 +65,8 @@ std::string DeviceNamespaceName(std::string_view portName)
         return std::string(portName);
     return std::string(DeviceNamespace) + std::string(portName);
 }
+
+bool SamePortName(std::string_view a, std::string_view b)
+{
+    return SameIgnoringAsciiCase(WithoutDevicePrefix(a), WithoutDevicePrefix(b));
+}

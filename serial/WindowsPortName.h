@@ -25,3 +25,7 @@ bool CanNameSerialPort(std::string_view portName, const ListedSerialPorts& liste
 // names such as CNCA0, only there; a bare name would be a file in the current folder). A name
 // already there is kept as it is.
 std::string DeviceNamespaceName(std::string_view portName);
+
+// Whether two names name the same port, as Windows compares them: without regard to case, bare or
+// in the device namespace (com5, \\.\COM5 and \\?\COM5 are COM5).
+bool SamePortName(std::string_view a, std::string_view b);

@@ -315,6 +315,8 @@ protected:
     void ConnectThenUnplug(std::optional<SerialDeviceIdentity> identity)
     {
         Start();
+        if (windowReportsArrivals)
+            desk->ReportsDeviceArrivals();
         ports.Plug("COM4", identity);
         ConnectAndSeeTheLineRest();
         ports.Unplug("COM4");
@@ -329,6 +331,9 @@ protected:
             WakeWhenAsked();
         now = until;
     }
+
+    // Whether the desk is told that its window reports devices arriving, as the Windows one does.
+    bool windowReportsArrivals = false;
 };
 
 TEST_F(VanishingReader, IsLetGoAtOnce)
@@ -390,6 +395,65 @@ TEST_F(VanishingReader, IsLeftToTheUserOnceTheyAct)
         EXPECT_FALSE(desk->Connected()) << name;
         EXPECT_FALSE(desk->NextWake()) << name;
     }
+}
+
+// A window that is told of devices arriving reports them, and the desk looks then, not on a timer.
+class VanishingReaderWithArrivalsReported : public VanishingReader {
+protected:
+    VanishingReaderWithArrivalsReported() { windowReportsArrivals = true; }
+};
+
+TEST_F(VanishingReaderWithArrivalsReported, IsLookedForAtEachArrivalOnly)
+{
+    ConnectThenUnplug(Reader);
+    EXPECT_FALSE(desk->NextWake()) << "no look on a timer";
+
+    // Another adapter given the freed name arrives: it is left alone, and the watch goes on.
+    ports.Plug("COM4", OtherAdapter);
+    desk->DevicesArrived(now);
+    EXPECT_FALSE(ports.IsOpen("COM4"));
+    EXPECT_FALSE(desk->Connected());
+    ports.Unplug("COM4");
+
+    // The reader is back, but no arrival has been reported yet: a wake, for whatever reason, does
+    // not look.
+    ports.Plug("COM4", Reader);
+    now += 5s;
+    desk->Wake(now);
+    EXPECT_FALSE(desk->Connected());
+
+    desk->DevicesArrived(now);
+    EXPECT_TRUE(desk->Connected());
+    EXPECT_EQ(desk->View().status, "Połączono");
+    EXPECT_EQ(desk->View().connectCaption, "Rozłącz");
+}
+
+TEST_F(VanishingReaderWithArrivalsReported, AnArrivalTakesNothingThatIsNotAwaited)
+{
+    const std::pair<const char*, void (*)(Desk&, Clock::time_point)> before[] = {
+        {"nothing to know it by", [](Desk&, Clock::time_point) {}},
+        {"Połącz", [](Desk& d, Clock::time_point t) { d.ToggleConnection(t); }},
+        {"Ustawienia", [](Desk& d, Clock::time_point) { d.OpeningSettings(); }},
+    };
+    for (const auto& [name, act] : before) {
+        ConnectThenUnplug(std::string_view(name) == before[0].first ? std::nullopt
+                                                                    : std::optional(Reader));
+        act(*desk, now);
+        ports.Plug("COM4", Reader);
+        desk->DevicesArrived(now);
+        EXPECT_FALSE(desk->Connected()) << name;
+        EXPECT_FALSE(ports.IsOpen("COM4")) << name;
+        ports.Unplug("COM4");
+    }
+
+    // After the user's own Rozłącz.
+    Start();
+    desk->ReportsDeviceArrivals();
+    ports.Plug("COM4", Reader);
+    ConnectAndSeeTheLineRest();
+    desk->ToggleConnection(now);
+    desk->DevicesArrived(now);
+    EXPECT_FALSE(desk->Connected());
 }
 
 // --- the port chosen in the settings dialog ------------------------------------------------------

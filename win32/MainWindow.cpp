@@ -110,6 +110,9 @@ MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, s
         throw std::runtime_error("Unable to create the main window: " + SystemErrorText(::GetLastError()));
     }
     CreateControls();
+    deviceArrivals_ = SerialDeviceArrivals(window_);
+    if (deviceArrivals_.Registered())
+        desk_.ReportsDeviceArrivals();
     ApplyDpi(DpiOf(window_));
     ShowDesk();
 }
@@ -359,6 +362,12 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_DEVICECHANGE:
+        if (SerialDeviceArrivals::IsArrival(wParam, lParam)) {
+            RunShowingErrors(window, [this] { desk_.DevicesArrived(Desk::Clock::now()); });
+            ShowDesk();
+        }
+        return TRUE;
     case WM_QUERYENDSESSION:
         // Nothing waits to be saved: the session may end.
         return TRUE;
@@ -371,6 +380,7 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         ::KillTimer(window, WakeTimer);
         ::KillTimer(window, ArrivalTimer);
         checkingForArrivals_ = false;
+        deviceArrivals_ = SerialDeviceArrivals();
         break;
     case WM_NCDESTROY:
         window_ = nullptr;

@@ -5,6 +5,7 @@
 // when it asks to be. Built in code, laid out in 96 dpi pixels and placed at its monitor's dpi.
 
 #include "desk/Desk.h"
+#include "win32/SerialDeviceArrivals.h"
 #include "win32/PortSettingsDialog.h"
 #include "win32/WindowLayout.h"
 
@@ -66,6 +67,8 @@ private:
     // something to read.
     bool checkingForArrivals_ = false;
     std::unique_ptr<PortSettingsDialog> settingsDialog_;
+    // Tells the window when a serial device arrives, for the desk's watch for a vanished reader.
+    SerialDeviceArrivals deviceArrivals_;
     // The name the port's panel was last given, whole; nothing until it is measured in the font.
     std::optional<std::wstring> portPanelName_;
 };

@@ -5,11 +5,13 @@
 #include "PtyLine.h"
 #include "desk/PortFailureText.h"
 #include "link/CardReader.h"
+#include "link/ReaderPorts.h"
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Text.h"
 #include "serial/PortNameOrder.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialPortList.h"
+#include "serial/WindowsSerialDevices.h"
 
 #include <windows.h>
 
@@ -189,6 +191,55 @@ TEST_F(SerialPortWin32, NoticesTheDeviceVanishing)
     EXPECT_TRUE(
         Eventually([&] { return reader.ReceiveArrivedBytes(origin + 100ms) == Arrival::DeviceGone; }));
     EXPECT_TRUE(reader.PollReceiver(origin + 200ms).deviceGone);
+}
+
+// The reader's identity through the system's ports, with a made-up device list standing for what
+// Windows would list of COM5: taken from the device that has the port's name, and checked again when
+// the reader is taken back, before anything on the line changes.
+TEST_F(SerialPortWin32, TakesBackOnlyTheDeviceThatHasTheNameNow)
+{
+    const WindowsSerialDevice reader{"USB\\VID_0403&PID_6001\\A600XYZ", "COM5", "USB Serial Port (COM5)"};
+    const WindowsSerialDevice other{"USB\\VID_0403&PID_6001\\B20Q9AB", "COM5", "USB Serial Port (COM5)"};
+    std::vector<WindowsSerialDevice> listed{reader};
+    SystemReaderPorts ports([&listed] { return std::optional(listed); });
+
+    std::optional<SerialDeviceIdentity> identity;
+    {
+        Result<std::unique_ptr<ReaderPort>, PortOpenFailure> opened = ports.Open(MappedPort);
+        ASSERT_TRUE(opened);
+        identity = (*opened)->Device();
+        ASSERT_TRUE(identity);
+        EXPECT_EQ(identity->instancePath, reader.instancePath);
+    }
+
+    // Another line on the port, so that the reader's line put on it would show.
+    {
+        Result<SerialPort, PortOpenFailure> port = SerialPort::Open(MappedPort);
+        ASSERT_TRUE(port);
+        ASSERT_TRUE(port->Configure(LineCases[1].settings));
+    }
+    ASSERT_EQ(line->Settings(), LineCases[1].onTheLine);
+
+    listed = {other};
+    Result<std::unique_ptr<ReaderPort>, PortOpenFailure> refused = ports.OpenIfSameDevice(MappedPort, *identity);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error().problem, PortOpenProblem::OtherDevice);
+    EXPECT_EQ(line->Settings(), LineCases[1].onTheLine);
+
+    listed = {reader};
+    Result<std::unique_ptr<ReaderPort>, PortOpenFailure> taken = ports.OpenIfSameDevice(MappedPort, *identity);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ((*taken)->Device(), identity);
+    EXPECT_EQ(line->Settings(), LineCases[0].onTheLine);
+}
+
+// Wine lists no device for its ports: a reader on one has nothing to know it by.
+TEST_F(SerialPortWin32, KnowsNothingOfWinesPortsThroughTheSystemsDevices)
+{
+    SystemReaderPorts ports;
+    Result<std::unique_ptr<ReaderPort>, PortOpenFailure> opened = ports.Open(MappedPort);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE((*opened)->Device());
 }
 
 struct FailureCase {
