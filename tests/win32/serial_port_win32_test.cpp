@@ -251,21 +251,28 @@ TEST_F(SerialPortEvents, EndsTheWaitWhenTheDeviceVanishes)
     EXPECT_EQ(port.QueuedBytes(), std::nullopt);
 }
 
+// Whether `handle` is still open in this process. (Wine counts no handles: GetProcessHandleCount
+// says 0.)
+bool StillOpen(void* handle)
+{
+    DWORD flags = 0;
+    return ::GetHandleInformation(static_cast<HANDLE>(handle), &flags) != 0;
+}
+
 TEST_F(SerialPortEvents, CloseEndsThePendingWaitAndThePortOpensAgainAtOnce)
 {
     port.Close();
-    DWORD closedHandles = 0;
-    ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &closedHandles));
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         Result<SerialPort, PortOpenFailure> opened = SerialPort::Open(MappedPort);
         ASSERT_TRUE(opened);
         EXPECT_EQ(opened->QueuedBytes(), std::optional<std::size_t>(0));
         EXPECT_FALSE(EventSetWithin(*opened, 0ms));
+        void* const device = opened->NativeHandle();
+        void* const event = opened->WatchHandle();
         opened->Close();
-        DWORD handles = 0;
-        ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &handles));
-        EXPECT_EQ(handles, closedHandles) << "a handle left open";
+        EXPECT_FALSE(StillOpen(device));
+        EXPECT_FALSE(StillOpen(event));
     }
 
     // The port of the last round is gone whole: a new one is told of its bytes.

@@ -570,24 +570,19 @@ TEST_F(Win32Windows, RozlaczEndsThePortsWaitAndPolaczAtOnceWaitsAnew)
     RememberPort("COM5");
     const HWND main = Open();
     const HWND field = ::GetDlgItem(main, CardCodeFieldId);
-    // The first connection sets up what stays for the program's life (the system's wait thread).
-    Command(main, ConnectCommand);
-    ASSERT_TRUE(WaitsWithoutATimer(*window));
-    Command(main, ConnectCommand);
-    DWORD disconnectedHandles = 0;
-    ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &disconnectedHandles));
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         Command(main, ConnectCommand);
         ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
         ASSERT_TRUE(WaitsWithoutATimer(*window));
+        const HANDLE event = static_cast<HANDLE>(window->desk().PortHandle());
         Command(main, ConnectCommand);
         ASSERT_EQ(Panel(main, ConnectionPanel), "Rozłączono");
-        // Nothing the closed port's wait left behind reaches the window.
+        DWORD flags = 0;
+        EXPECT_FALSE(::GetHandleInformation(event, &flags)) << "the port's event left open";
+        // Whatever the closed port's wait left behind is handled, and changes nothing.
         PumpUntil([] { return true; });
-        DWORD handles = 0;
-        ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &handles));
-        EXPECT_EQ(handles, disconnectedHandles) << "a handle left open";
+        EXPECT_EQ(Panel(main, ConnectionPanel), "Rozłączono");
     }
     Command(main, ConnectCommand);
     ASSERT_TRUE(WaitsWithoutATimer(*window));
