@@ -101,10 +101,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
     // Read by hand: CommandLineToArgvW would load shell32, which the reference must not weigh.
     PortWait wait;
+    // The arguments may come quoted (bench-window-probe quotes each).
     const std::wstring commandLine = GetCommandLineW();
-    const std::wstring option = L" --wait-port ";
+    const std::wstring option = L"--wait-port";
     if (const auto at = commandLine.find(option); at != std::wstring::npos) {
-        if (!wait.Open(commandLine.substr(at + option.size()).c_str()))
+        const auto from = commandLine.find_first_not_of(L"\" ", at + option.size());
+        const auto to = commandLine.find_first_of(L"\" ", from);
+        if (from == std::wstring::npos || !wait.Open(commandLine.substr(from, to - from).c_str()))
             return 2;
         wait.Start();
     }
