@@ -599,8 +599,21 @@ fi
 # is the bare window waiting on the same port the same way (--wait-port), which counts what Wine's
 # emulation of the wait costs in the process by itself. Each run: connect (Połącz, as the menu
 # sends it), 1 s, then IDLE_SECONDS counted; Rozłącz, 1 s, then IDLE_SECONDS counted.
+# Per thread ("TID COUNT" lines), and summed over the threads alive at both samples: after
+# Rozłącz, Wine's thread for the wait and the thread pool's idle threads end, and a thread that ends
+# would take its count with it.
+thread_switches() {  # PID
+    local task
+    for task in /proc/"$1"/task/*; do
+        awk -v tid="${task##*/}" '/^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2} END {print tid, n + 0}' \
+            "$task/status" 2> /dev/null
+    done
+}
+switches_between() {  # BEFORE AFTER: files of thread_switches
+    awk 'FNR == NR {before[$1] = $2; next} $1 in before {n += $2 - before[$1]} END {print n + 0}' "$1" "$2"
+}
 windows_connected_run() {  # WHO: program or bare
-    local who=$1 path probe input output word cs0 cs1 linux_pid= exe=$program_exe class=$WINDOWS_CLASS
+    local who=$1 path probe input output word linux_pid= exe=$program_exe class=$WINDOWS_CLASS
     local arguments=()
     [ "$who" = program ] || { exe=$bare_exe; class=BenchBareWindow; arguments=(--wait-port COM5); }
     path=$(windows_path "$exe")
@@ -618,14 +631,16 @@ windows_connected_run() {  # WHO: program or bare
             read -r -t 10 -u "$output" _ || true
         fi
         sleep 1
-        cs0=$(context_switches "$linux_pid"); sleep "$IDLE_SECONDS"; cs1=$(context_switches "$linux_pid")
-        echo $((cs1 - cs0)) >> "$work/windows.connected.$who"
+        thread_switches "$linux_pid" > "$work/threads.0"; sleep "$IDLE_SECONDS"
+        thread_switches "$linux_pid" > "$work/threads.1"
+        switches_between "$work/threads.0" "$work/threads.1" >> "$work/windows.connected.$who"
         if [ "$who" = program ]; then
             echo "command $connect_command" >&"$input"
             read -r -t 10 -u "$output" _ || true
             sleep 1
-            cs0=$(context_switches "$linux_pid"); sleep "$IDLE_SECONDS"; cs1=$(context_switches "$linux_pid")
-            echo $((cs1 - cs0)) >> "$work/windows.released.$who"
+            thread_switches "$linux_pid" > "$work/threads.0"; sleep "$IDLE_SECONDS"
+            thread_switches "$linux_pid" > "$work/threads.1"
+            switches_between "$work/threads.0" "$work/threads.1" >> "$work/windows.released.$who"
         fi
     else
         echo "$(basename "$exe") --wait-port: no window ($word)" >> "$work/windows.failed"
