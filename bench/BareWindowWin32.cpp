@@ -87,8 +87,8 @@ struct PortWait {
             char buffer[256];
             OVERLAPPED reading{};
             DWORD got = 0;
-            if (!ReadFile(port, buffer, status.cbInQue < sizeof buffer ? status.cbInQue : DWORD{sizeof buffer}, &got, &reading)
-                && GetLastError() == ERROR_IO_PENDING)
+            const DWORD wanted = status.cbInQue < sizeof buffer ? status.cbInQue : DWORD{sizeof buffer};
+            if (!ReadFile(port, buffer, wanted, &got, &reading) && GetLastError() == ERROR_IO_PENDING)
                 GetOverlappedResult(port, &reading, &got, TRUE);
         }
         Start();
@@ -137,8 +137,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     MSG message{};
     for (;;) {
         const DWORD count = wait.pending ? 1 : 0;
-        if (MsgWaitForMultipleObjectsEx(count, &wait.ended, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE)
-            == WAIT_OBJECT_0 && count == 1) {
+        const DWORD woken = MsgWaitForMultipleObjectsEx(count, &wait.ended, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (count == 1 && woken == WAIT_OBJECT_0) {
             wait.Ended();
             continue;
         }
