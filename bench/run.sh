@@ -592,6 +592,84 @@ if windows_wanted; then
     done
 fi
 
+# Connected to a silent reader: COM5 of the bench's Wine prefix leads to a pseudo-terminal whose
+# other side stays open and silent. Wine's wait for a port's events gives up at once on a bare
+# pseudo-terminal, so these runs preload the tests' libpty-line-status.so, which answers what that
+# wait asks the device as a quiet UART would: the wait then runs as on a real port. The reference
+# is the bare window waiting on the same port the same way (--wait-port), which counts what Wine's
+# emulation of the wait costs in the process by itself. Each run: connect (Połącz, as the menu
+# sends it), 1 s, then IDLE_SECONDS counted; Rozłącz, 1 s, then IDLE_SECONDS counted.
+# Per thread ("TID COUNT" lines), and summed over the threads alive at both samples: after
+# Rozłącz, Wine's thread for the wait and the thread pool's idle threads end, and a thread that ends
+# would take its count with it.
+thread_switches() {  # PID
+    local task
+    for task in /proc/"$1"/task/*; do
+        awk -v tid="${task##*/}" '/^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2} END {print tid, n + 0}' \
+            "$task/status" 2> /dev/null
+    done
+}
+switches_between() {  # BEFORE AFTER: files of thread_switches
+    awk 'FNR == NR {before[$1] = $2; next} $1 in before {n += $2 - before[$1]} END {print n + 0}' "$1" "$2"
+}
+windows_connected_run() {  # WHO: program or bare
+    local who=$1 path probe input output word linux_pid= exe=$program_exe class=$WINDOWS_CLASS
+    local arguments=()
+    [ "$who" = program ] || { exe=$bare_exe; class=BenchBareWindow; arguments=(--wait-port COM5); }
+    path=$(windows_path "$exe")
+    LD_PRELOAD=$work/libpty-line-status.so cmake/wine-run.sh "$wine_prefix" \
+        "$work/windows/bench-window-probe.exe" --class "$class" "$path" "${arguments[@]}" \
+        < "$work/probe.in" > "$work/probe.out" 2>> "$work/programs.err" &
+    probe=$!
+    started+=("$probe")
+    exec {input}> "$work/probe.in" {output}< "$work/probe.out"
+    read -r -t 60 -u "$output" word _ || true
+    if [ "$word" = window ]; then
+        for _ in $(seq 100); do linux_pid=$(linux_pid_of "$path") && break; sleep 0.01; done
+        if [ "$who" = program ]; then
+            echo "command $connect_command" >&"$input"
+            read -r -t 10 -u "$output" _ || true
+        fi
+        sleep 1
+        thread_switches "$linux_pid" > "$work/threads.0"; sleep "$IDLE_SECONDS"
+        thread_switches "$linux_pid" > "$work/threads.1"
+        switches_between "$work/threads.0" "$work/threads.1" >> "$work/windows.connected.$who"
+        if [ "$who" = program ]; then
+            echo "command $connect_command" >&"$input"
+            read -r -t 10 -u "$output" _ || true
+            sleep 1
+            thread_switches "$linux_pid" > "$work/threads.0"; sleep "$IDLE_SECONDS"
+            thread_switches "$linux_pid" > "$work/threads.1"
+            switches_between "$work/threads.0" "$work/threads.1" >> "$work/windows.released.$who"
+        fi
+    else
+        echo "$(basename "$exe") --wait-port: no window ($word)" >> "$work/windows.failed"
+    fi
+    exec {input}>&- {output}<&-
+    wait "$probe" || true
+}
+if windows_wanted; then
+    echo "Windows under Wine, connected to a silent reader ($RUNS runs) ..." >&2
+    connect_command=$(awk '/ConnectCommand = / {gsub(/[^0-9]/, "", $3); print $3}' win32/WindowIds.h)
+    c++ -std=c++20 -O1 -shared -fPIC -o "$work/libpty-line-status.so" tests/win32/host/PtyLineStatus.cpp -ldl
+    printf '[CONFIG]\r\nCOMPORT=COM5\r\n' > "$work/windows/program/vorlin-desktop.ini"
+    python3 -c '
+import os, pty, sys, time
+master, device = pty.openpty()
+fresh = sys.argv[1] + ".new"
+if os.path.lexists(fresh): os.unlink(fresh)
+os.symlink(os.ttyname(device), fresh); os.rename(fresh, sys.argv[1])
+os.close(device)
+while True: time.sleep(3600)
+' "$wine_prefix/com5.pty" &
+    started+=($!)
+    sleep 0.5
+    for run in $(seq 1 "$RUNS"); do
+        windows_connected_run bare
+        windows_connected_run program
+    done
+fi
+
 # --- the table -----------------------------------------------------------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a != "n/a" && b > 0) printf "%.2f", a / b; else print "n/a"}'; }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN {print (a == "n/a") ? "n/a" : (a <= b) ? "yes" : "NO"}'; }
@@ -702,6 +780,15 @@ if windows_wanted; then
     wk_v=$(windows_median "$work/windows.wakeups.program"); wk_b=$(windows_median "$work/windows.wakeups.bare")
     row "Windows, Wine: wake-ups idle (per ${IDLE_SECONDS} s)" "$wk_v" "$wk_b" "$(ratio "$wk_v" "$wk_b")" \
         "0" "$(at_most "$wk_v" 0)"
+    wc_v=$(windows_median "$work/windows.connected.program"); wc_b=$(windows_median "$work/windows.connected.bare")
+    beyond=$(awk -v a="$wc_v" -v b="$wc_b" 'BEGIN {if (a == "n/a" || b == "n/a") print "n/a"; else print a - b}')
+    row "Windows, Wine: wake-ups, connected to a silent reader (per ${IDLE_SECONDS} s)" "$wc_v" "$wc_b" \
+        "$(ratio "$wc_v" "$wc_b")" "" ""
+    row "  beyond the bare window waiting on the same port (program's own)" "$beyond" "-" "" "0" \
+        "$(at_most "$beyond" 0)"
+    wr_v=$(windows_median "$work/windows.released.program")
+    row "Windows, Wine: wake-ups, after Rozłącz (per ${IDLE_SECONDS} s)" "$wr_v" "$wk_b" \
+        "$(ratio "$wr_v" "$wk_b")" "0" "$(at_most "$wr_v" 0)"
     if [ -s "$work/windows.failed" ]; then
         echo "Windows runs that showed no window:"
         sort "$work/windows.failed" | uniq -c

@@ -56,7 +56,8 @@ public:
     const std::string& PortName() const noexcept { return reader_.PortName(); }
     bool Connected() const noexcept { return reader_.IsOpen(); }
 
-    // The open port, while the view says to watch it.
+    // What the window waits on, while the view says to watch the open port: readable when the port
+    // has something to say (see SerialPort::WatchHandle).
     SerialPort::Handle PortHandle() const noexcept { return reader_.NativeHandle(); }
 
     // When Wake() must be called next; nothing while nothing is awaited, so that an idle desk
@@ -83,10 +84,6 @@ public:
     // PortNameToRemember); throws profile::WriteError when it cannot be remembered, and the name
     // stays in use.
     void ChoosePort(std::string_view portName);
-
-    // Where the port cannot be watched for readability, the window asks this while the view says
-    // to watch, and calls PortReadable() when it holds.
-    bool PortHasSomethingToRead() { return reader_.IsOpen() && reader_.BytesWaiting(); }
 
     // The watched port has something to read.
     void PortReadable(Clock::time_point now);

@@ -75,11 +75,3 @@ std::optional<CardReader::Clock::time_point> CardReader::NextLookDue() const
         return std::nullopt;
     return reception_.RestVisibleAt();
 }
-
-bool CardReader::BytesWaiting()
-{
-    if (!port_)
-        return false;
-    const std::optional<std::size_t> queued = port_->QueuedBytes();
-    return !queued || *queued > 0;
-}

@@ -40,7 +40,7 @@ public:
     // True exactly while the port is open.
     bool IsOpen() const noexcept { return port_ != nullptr; }
 
-    // The open port, for watching it for readability.
+    // What to wait on to learn that the open port has something to say (see ReaderPort).
     SerialPort::Handle NativeHandle() const noexcept { return port_->NativeHandle(); }
 
     // Opens the named port with the reader's line at `now`; when it cannot, nothing changes and
@@ -65,10 +65,6 @@ public:
 
     // One reception tick: a look, then the card code, as text, once one has come whole.
     PollResult PollReceiver(Clock::time_point now = Clock::now());
-
-    // Whether a look would find something: bytes waiting on the open port, or the device gone. For
-    // a window whose system cannot watch the port for readability (Windows), which asks instead.
-    bool BytesWaiting();
 
     // A whole code has come and waits for the tick.
     bool CodeWaiting() const noexcept { return IsOpen() && reception_.CodeWaiting(); }

@@ -28,7 +28,8 @@ public:
     // Reads what is already waiting, at most buffer.size() bytes of the line; never waits.
     virtual SerialPort::Received Read(std::span<std::uint8_t> buffer) = 0;
 
-    // What the window watches for readability.
+    // What the window waits on to learn that the port has something to say (see
+    // SerialPort::WatchHandle).
     virtual SerialPort::Handle NativeHandle() const = 0;
 
     // What identifies the device the port is open on, as read from the device opened; nothing when

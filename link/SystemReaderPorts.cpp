@@ -23,7 +23,7 @@ public:
 
     std::optional<std::size_t> QueuedBytes() override { return port_.QueuedBytes(); }
     SerialPort::Received Read(std::span<std::uint8_t> buffer) override { return port_.Read(buffer); }
-    SerialPort::Handle NativeHandle() const override { return port_.NativeHandle(); }
+    SerialPort::Handle NativeHandle() const override { return port_.WatchHandle(); }
     const std::optional<SerialDeviceIdentity>& Device() const override { return device_; }
 
 private:
@@ -60,8 +60,7 @@ SystemReaderPorts::OpenDevice(const std::string& portName, const SerialDeviceIde
     if (!port->Configure(CardReaderLine))
         return Failure(LineNotConfigured(port->Path()));
     port->SetModemLines(/*dtr=*/false, /*rts=*/false);
-    // The kernel's input queue is fixed (4 KB) and nothing waits on line events, so there are no
-    // queue sizes or event masks to set.
+    // Queue sizes and the events a window waits for are the port's own business (SerialPort::Open).
     return std::unique_ptr<ReaderPort>(
         std::make_unique<SystemReaderPort>(std::move(*port), std::move(identity)));
 }

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,7 +39,7 @@ struct LineSettings {
 class SerialPort {
 public:
 #ifdef _WIN32
-    // What a window waits on: the port's HANDLE.
+    // The port's HANDLE, or an event's.
     using Handle = void*;
     using OwnedHandle = UniqueHandle;
     // What a device is told apart by: the handle it was opened as.
@@ -79,8 +80,22 @@ public:
 
     bool IsOpen() const noexcept { return fd_.Valid(); }
 
-    // The descriptor, for watching it for readability; -1 when not open. It stays ours.
+    // The descriptor or HANDLE of the device; -1 or null when not open. It stays ours.
     Handle NativeHandle() const noexcept { return fd_.Get(); }
+
+    // What a window waits on to learn that the port has something to say (bytes, a line error,
+    // the device gone), then looks with QueuedBytes(); it stays ours. On Linux the descriptor,
+    // which is readable then. On Windows an event, set when the wait for the port's events
+    // (WaitCommEvent) that the last look started has ended; each look starts the next, so the
+    // event stays set until then. A port that cannot be waited on (its waits end at once with
+    // nothing to tell) keeps the event set for good: a window must then pace its looks itself.
+#ifdef _WIN32
+    Handle WatchHandle() const noexcept;
+    // False once the port has shown that it cannot be waited on.
+    bool CanWaitForEvents() const noexcept;
+#else
+    Handle WatchHandle() const noexcept { return fd_.Get(); }
+#endif
 
     // Applies the line settings as a raw, binary line that marks line errors (see Read); every
     // termios field that the settings do not speak of keeps the value the driver reported. False
@@ -91,7 +106,8 @@ public:
     void SetModemLines(bool dtr, bool rts);
 
     // The number of received bytes waiting to be read, or nothing when the device has gone away
-    // (an adapter unplugged, the other side of a pseudo-terminal closed).
+    // (an adapter unplugged, the other side of a pseudo-terminal closed). On Windows also starts
+    // the next wait for the port's events (see WatchHandle) before it counts.
     std::optional<std::size_t> QueuedBytes();
 
     struct Received {
@@ -112,6 +128,19 @@ private:
     OwnedHandle fd_;
     std::string path_;
 #ifdef _WIN32
+    struct EventWait;
+    struct EventWaitDeleter {
+        void operator()(EventWait* wait) const noexcept;
+    };
+    enum class WaitEnd { NotYet, Told, GaveUp };
+
+    WaitEnd FinishEventWait();
+    void StartEventWait();
+    std::optional<std::size_t> LookAtQueue();
+
+    // The pending WaitCommEvent and the events of it and of reads; on the heap, where the system
+    // writes the results, so that moving the port does not move them.
+    std::unique_ptr<EventWait, EventWaitDeleter> wait_;
     // A line error that ClearCommError reported while bytes were queued: it belongs to the bytes of
     // the next read. Windows says that an error came, not which byte had it.
     bool lineErrorPending_ = false;

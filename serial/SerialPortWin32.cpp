@@ -25,7 +25,30 @@ BYTE ParityConstant(Parity parity)
     }
 }
 
+// What a wait for the port's events ends on: received bytes, and the line errors that make them
+// noise.
+constexpr DWORD WatchedEvents = EV_RXCHAR | EV_ERR | EV_BREAK;
+
+UniqueHandle ManualResetEvent() { return UniqueHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr)); }
+
 }  // namespace
+
+struct SerialPort::EventWait {
+    UniqueHandle ended = ManualResetEvent();  // the event that windows wait on
+    OVERLAPPED overlapped{};
+    DWORD events = 0;
+    bool pending = false;
+    // Cleared once a wait has ended with nothing to tell while the device is there: a driver (or
+    // Wine's emulation on a pseudo-terminal) that cannot wait would end each new one at once.
+    bool possible = true;
+    UniqueHandle readDone = ManualResetEvent();
+};
+
+void SerialPort::EventWaitDeleter::operator()(EventWait* wait) const noexcept { delete wait; }
+
+SerialPort::Handle SerialPort::WatchHandle() const noexcept { return wait_ ? wait_->ended.Get() : nullptr; }
+
+bool SerialPort::CanWaitForEvents() const noexcept { return wait_ && wait_->possible; }
 
 SerialPort::~SerialPort() { Close(); }
 
@@ -35,6 +58,7 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept
         Close();
         fd_ = std::move(other.fd_);
         path_ = std::move(other.path_);
+        wait_ = std::move(other.wait_);
         lineErrorPending_ = other.lineErrorPending_;
     }
     return *this;
@@ -55,8 +79,9 @@ Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName, 
 
     // Share mode 0: Windows refuses everyone else while we hold the port, and refuses us while
     // anyone else does, so the reader's bytes are never split between two programs.
+    // Overlapped, so that a wait for the port's events can be pending while it is read.
     UniqueHandle port(::CreateFileW(DeviceName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
     if (!port.Valid())
         return Failure(ExplainPortError(name, static_cast<int>(::GetLastError())));
     // Asked before the queue, the events and the timeouts below are set on the device.
@@ -72,15 +97,24 @@ Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName, 
     // A queue for 2000 bytes, eight seconds of the reader at 2400 bit/s; we never write. Drivers
     // may keep their own sizes, which is as good.
     (void)::SetupComm(port.Get(), 2000, 8);
-    // A window can wait for received bytes (WaitCommEvent) instead of polling.
-    (void)::SetCommMask(port.Get(), EV_RXCHAR);
     // ReadFile returns at once with what is queued, nothing included: reading never waits.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
     if (!::SetCommTimeouts(port.Get(), &timeouts))
         return Failure(LineNotConfigured(name));
 
-    return SerialPort(std::move(port), std::move(name));
+    auto wait = std::unique_ptr<EventWait, EventWaitDeleter>(new EventWait);
+    if (!wait->ended.Valid() || !wait->readDone.Valid())
+        return Failure(ExplainPortError(name, static_cast<int>(::GetLastError())));
+    wait->overlapped.hEvent = wait->ended.Get();
+    // A port that takes no mask cannot be waited on; it is looked at as the window paces it.
+    wait->possible = ::SetCommMask(port.Get(), WatchedEvents) != 0;
+    if (!wait->possible)
+        ::SetEvent(wait->ended.Get());
+
+    SerialPort opened(std::move(port), std::move(name));
+    opened.wait_ = std::move(wait);
+    return opened;
 }
 
 bool SerialPort::Configure(const LineSettings& settings)
@@ -121,7 +155,44 @@ void SerialPort::SetModemLines(bool dtr, bool rts)
     (void)::EscapeCommFunction(fd_.Get(), rts ? SETRTS : CLRRTS);
 }
 
-std::optional<std::size_t> SerialPort::QueuedBytes()
+SerialPort::WaitEnd SerialPort::FinishEventWait()
+{
+    EventWait& wait = *wait_;
+    if (!wait.pending)
+        return WaitEnd::Told;
+    DWORD ignored = 0;
+    if (::GetOverlappedResult(fd_.Get(), &wait.overlapped, &ignored, FALSE)) {
+        wait.pending = false;
+        return wait.events != 0 ? WaitEnd::Told : WaitEnd::GaveUp;
+    }
+    if (::GetLastError() == ERROR_IO_INCOMPLETE)
+        return WaitEnd::NotYet;
+    // Ended in an error: the device gone (which the look finds out), or a wait given up.
+    wait.pending = false;
+    return WaitEnd::GaveUp;
+}
+
+void SerialPort::StartEventWait()
+{
+    EventWait& wait = *wait_;
+    if (wait.pending || !wait.possible)
+        return;
+    ::ResetEvent(wait.ended.Get());
+    wait.events = 0;
+    if (::WaitCommEvent(fd_.Get(), &wait.events, &wait.overlapped)) {
+        // Ended at once: the event says so until the next look.
+        ::SetEvent(wait.ended.Get());
+        return;
+    }
+    if (::GetLastError() == ERROR_IO_PENDING) {
+        wait.pending = true;
+        return;
+    }
+    wait.possible = false;
+    ::SetEvent(wait.ended.Get());
+}
+
+std::optional<std::size_t> SerialPort::LookAtQueue()
 {
     DWORD errors = 0;
     COMSTAT status{};
@@ -134,17 +205,44 @@ std::optional<std::size_t> SerialPort::QueuedBytes()
     return static_cast<std::size_t>(status.cbInQue);
 }
 
+std::optional<std::size_t> SerialPort::QueuedBytes()
+{
+    if (!wait_)
+        return LookAtQueue();
+    if (FinishEventWait() == WaitEnd::GaveUp) {
+        // A wait that ended with nothing to tell on a device that is still there will end so
+        // again: the port cannot be waited on, and its event stays set.
+        if (!LookAtQueue())
+            return std::nullopt;
+        wait_->possible = false;
+        ::SetEvent(wait_->ended.Get());
+    }
+    // The wait starts before the count, so that a byte that comes after the count ends it.
+    StartEventWait();
+    return LookAtQueue();
+}
+
 SerialPort::Received SerialPort::Read(std::span<std::uint8_t> buffer)
 {
     // Errors since the last look belong to the bytes that are queued now, which this read takes.
     DWORD errors = 0;
     COMSTAT status{};
-    if (::ClearCommError(fd_.Get(), &errors, &status) && (errors & LineErrors) != 0)
+    if (!::ClearCommError(fd_.Get(), &errors, &status))
+        return {.read = 0, .size = 0, .lineError = false};
+    if ((errors & LineErrors) != 0)
         lineErrorPending_ = true;
 
+    // Only what is queued: the time-outs make a read end at once, but an overlapped read of a
+    // port with nothing queued may still wait for a byte (Wine's does).
     DWORD got = 0;
-    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
-    if (!::ReadFile(fd_.Get(), buffer.data(), wanted, &got, nullptr) || got == 0)
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>({buffer.size(), status.cbInQue, MAXDWORD}));
+    if (wanted == 0)
+        return {.read = 0, .size = 0, .lineError = false};
+    OVERLAPPED reading{};
+    reading.hEvent = wait_->readDone.Get();
+    const bool read = ::ReadFile(fd_.Get(), buffer.data(), wanted, &got, &reading)
+        || (::GetLastError() == ERROR_IO_PENDING && ::GetOverlappedResult(fd_.Get(), &reading, &got, TRUE));
+    if (!read || got == 0)
         return {.read = 0, .size = 0, .lineError = false};
     const bool lineError = lineErrorPending_;
     lineErrorPending_ = false;
@@ -153,6 +251,16 @@ SerialPort::Received SerialPort::Read(std::span<std::uint8_t> buffer)
 
 void SerialPort::Close() noexcept
 {
+    if (wait_ && wait_->pending) {
+        // A new mask ends a pending wait, as a cancel does; the system writes its end into our
+        // OVERLAPPED, which must outlive it, so the end is awaited before the handle goes.
+        (void)::SetCommMask(fd_.Get(), 0);
+        (void)::CancelIoEx(fd_.Get(), &wait_->overlapped);
+        DWORD ignored = 0;
+        (void)::GetOverlappedResult(fd_.Get(), &wait_->overlapped, &ignored, TRUE);
+        wait_->pending = false;
+    }
+    wait_.reset();
     // Windows releases the exclusive hold with the handle.
     fd_.Reset();
     lineErrorPending_ = false;

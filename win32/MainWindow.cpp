@@ -26,9 +26,10 @@ constexpr COLORREF CodeColour = RGB(255, 0, 0);
 enum TimerId : UINT_PTR {
     // Wakes the desk when it asks to be; not running while nothing is awaited.
     WakeTimer = 1,
-    // Looks whether the open port has something to read, while the desk watches it.
-    ArrivalTimer = 2,
 };
+
+// The port of the connection numbered WPARAM (DeskView::connection) has something to say.
+constexpr UINT PortSpokeMessage = WM_APP + 1;
 
 HMENU MakeMenu(HMENU& fileMenu)
 {
@@ -219,16 +220,15 @@ void MainWindow::Wake()
     ShowDesk();
 }
 
-void MainWindow::CheckForArrivals()
+void MainWindow::PortSpoke(WPARAM connection)
 {
-    bool arrived = false;
-    RunShowingErrors(window_, [this, &arrived] {
-        arrived = desk_.PortHasSomethingToRead();
-        if (arrived)
-            desk_.PortReadable(Desk::Clock::now());
-    });
-    if (arrived)
-        ShowDesk();
+    // The watch posts once; a message from a port closed since, or that came while the desk had
+    // stopped watching, is no news.
+    portWatch_.Stop();
+    const DeskView& view = desk_.View();
+    if (desk_.Connected() && view.watchPort && connection == static_cast<WPARAM>(view.connection))
+        RunShowingErrors(window_, [this] { desk_.PortReadable(Desk::Clock::now()); });
+    ShowDesk();
 }
 
 void MainWindow::ShowDesk()
@@ -258,7 +258,8 @@ void MainWindow::ShowDesk()
     }
     // Only a new code changes the field, so that whoever watches it sees each code once.
     SetWindowTextIfChanged(codeField_, Widen(view.cardCode));
-    ArmTimers();
+    ArmTimer();
+    WatchPort();
 }
 
 void MainWindow::ShowPortName(const std::wstring& name)
@@ -283,7 +284,7 @@ void MainWindow::ShowPortName(const std::wstring& name)
                        reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
-void MainWindow::ArmTimers()
+void MainWindow::ArmTimer()
 {
     if (const std::optional<Desk::Clock::time_point> next = desk_.NextWake()) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Desk::Clock::now()).count();
@@ -292,17 +293,22 @@ void MainWindow::ArmTimers()
     } else {
         ::KillTimer(window_, WakeTimer);
     }
-    // Windows has no way to tell a window that a port has something to read: while the desk watches
-    // the port, it is looked at as often as a window timer ticks, about as often as a USB adapter
-    // hands bytes over. An idle, disconnected window has no timer running.
-    const bool check = desk_.Connected() && desk_.View().watchPort;
-    if (check != checkingForArrivals_) {
-        if (check)
-            ::SetTimer(window_, ArrivalTimer, USER_TIMER_MINIMUM, nullptr);
-        else
-            ::KillTimer(window_, ArrivalTimer);
-        checkingForArrivals_ = check;
+}
+
+void MainWindow::WatchPort()
+{
+    // While the desk does not watch the port (a burst that cannot be a code goes on), the port's
+    // wait may end unheeded: the desk looks when it asks to be woken, and that look starts the next.
+    const DeskView& view = desk_.View();
+    if (window_ == nullptr || !desk_.Connected() || !view.watchPort) {
+        portWatch_.Stop();
+        return;
     }
+    const auto connection = static_cast<WPARAM>(view.connection);
+    if (portWatch_.Running() && portWatch_.Tag() == connection)
+        return;
+    // Refused only when the system is out of resources; the next ShowDesk tries again.
+    (void)portWatch_.Start(desk_.PortHandle(), window_, PortSpokeMessage, connection);
 }
 
 void MainWindow::End() { ::SendMessageW(window_, WM_CLOSE, 0, 0); }
@@ -337,11 +343,10 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             Wake();
             return 0;
         }
-        if (wParam == ArrivalTimer) {
-            CheckForArrivals();
-            return 0;
-        }
         break;
+    case PortSpokeMessage:
+        PortSpoke(wParam);
+        return 0;
     case WM_CTLCOLORSTATIC:
         // A read-only field is drawn as a disabled one unless told otherwise: the code field keeps
         // the look of an ordinary one, in red.
@@ -378,8 +383,7 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_DESTROY:
         ::KillTimer(window, WakeTimer);
-        ::KillTimer(window, ArrivalTimer);
-        checkingForArrivals_ = false;
+        portWatch_.Stop();
         deviceArrivals_ = SerialDeviceArrivals();
         break;
     case WM_NCDESTROY:

@@ -7,6 +7,7 @@
 #include "desk/Desk.h"
 #include "win32/SerialDeviceArrivals.h"
 #include "win32/PortSettingsDialog.h"
+#include "win32/PortWatch.h"
 #include "win32/WindowLayout.h"
 
 #include <windows.h>
@@ -46,10 +47,11 @@ private:
     void ToggleConnection();
     void OpenSettings();
     void Wake();
-    void CheckForArrivals();
+    void PortSpoke(WPARAM connection);
     void ShowDesk();
     void ShowPortName(const std::wstring& name);
-    void ArmTimers();
+    void ArmTimer();
+    void WatchPort();
     void End();
 
     Desk desk_;
@@ -63,9 +65,8 @@ private:
     WindowLayout layout_;
     UniqueFont font_;
     UniqueFont codeFont_;
-    // Set while the port is looked at on a timer, as Windows cannot tell a window that the port has
-    // something to read.
-    bool checkingForArrivals_ = false;
+    // Running while the desk watches the open port.
+    PortWatch portWatch_;
     std::unique_ptr<PortSettingsDialog> settingsDialog_;
     // Tells the window when a serial device arrives, for the desk's watch for a vanished reader.
     SerialDeviceArrivals deviceArrivals_;

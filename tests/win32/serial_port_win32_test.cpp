@@ -242,6 +242,114 @@ TEST_F(SerialPortWin32, KnowsNothingOfWinesPortsThroughTheSystemsDevices)
     EXPECT_FALSE((*opened)->Device());
 }
 
+// The port's event (SerialPort::WatchHandle): set when the wait that the last look started ends.
+bool EventSetWithin(const SerialPort& port, std::chrono::milliseconds deadline)
+{
+    return ::WaitForSingleObject(static_cast<HANDLE>(port.WatchHandle()),
+                                 static_cast<DWORD>(deadline.count()))
+        == WAIT_OBJECT_0;
+}
+
+// What comes on the line, as a window takes it: a look each time the port's event is set, until
+// `count` bytes are in.
+std::vector<std::uint8_t> TakeAsTold(SerialPort& port, std::size_t count)
+{
+    std::vector<std::uint8_t> taken;
+    while (taken.size() < count && EventSetWithin(port, 5s)) {
+        const std::optional<std::size_t> queued = port.QueuedBytes();
+        if (!queued)
+            break;
+        std::uint8_t buffer[64] = {};
+        const SerialPort::Received got = port.Read(std::span(buffer).first(std::min(*queued, sizeof buffer)));
+        taken.insert(taken.end(), buffer, buffer + got.size);
+    }
+    return taken;
+}
+
+// The tests below run with the pseudo-terminal's line status answered, so that Wine's wait works
+// on it as on a real port (libpty-line-status.so, see tests/win32/CMakeLists.txt).
+class SerialPortEvents : public SerialPortWin32 {
+protected:
+    void SetUp() override
+    {
+        SerialPortWin32::SetUp();
+        Result<SerialPort, PortOpenFailure> opened = SerialPort::Open(MappedPort);
+        ASSERT_TRUE(opened) << opened.Error().systemText;
+        port = std::move(*opened);
+        ASSERT_TRUE(port.Configure({2400, 8, Parity::None, StopBits::One, false, false}));
+    }
+
+    SerialPort port;
+};
+
+TEST_F(SerialPortEvents, EndsTheWaitWhenBytesComeAlsoInPieces)
+{
+    // The first look starts the wait; on a silent line it stays pending.
+    EXPECT_EQ(port.QueuedBytes(), std::optional<std::size_t>(0));
+    EXPECT_FALSE(EventSetWithin(port, 0ms));
+    line->Send({0x04, 0xA1});
+    EXPECT_EQ(TakeAsTold(port, 2), (std::vector<std::uint8_t>{0x04, 0xA1}));
+    line->Send({0x3C, 0x7F, 0x22});
+    EXPECT_EQ(TakeAsTold(port, 3), (std::vector<std::uint8_t>{0x3C, 0x7F, 0x22}));
+    EXPECT_TRUE(port.CanWaitForEvents());
+}
+
+TEST_F(SerialPortEvents, EndsTheWaitWhenTheDeviceVanishes)
+{
+    EXPECT_EQ(port.QueuedBytes(), std::optional<std::size_t>(0));
+    line->HangUp();
+    EXPECT_TRUE(EventSetWithin(port, 5s));
+    EXPECT_EQ(port.QueuedBytes(), std::nullopt);
+}
+
+// Whether `handle` is still open in this process. (Wine counts no handles: GetProcessHandleCount
+// says 0.)
+bool StillOpen(void* handle)
+{
+    DWORD flags = 0;
+    return ::GetHandleInformation(static_cast<HANDLE>(handle), &flags) != 0;
+}
+
+TEST_F(SerialPortEvents, CloseEndsThePendingWaitAndThePortOpensAgainAtOnce)
+{
+    port.Close();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Result<SerialPort, PortOpenFailure> opened = SerialPort::Open(MappedPort);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->QueuedBytes(), std::optional<std::size_t>(0));
+        EXPECT_FALSE(EventSetWithin(*opened, 0ms));
+        void* const device = opened->NativeHandle();
+        void* const event = opened->WatchHandle();
+        opened->Close();
+        EXPECT_FALSE(StillOpen(device));
+        EXPECT_FALSE(StillOpen(event));
+    }
+
+    // The port of the last round is gone whole: a new one is told of its bytes.
+    Result<SerialPort, PortOpenFailure> again = SerialPort::Open(MappedPort);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->QueuedBytes(), std::optional<std::size_t>(0));
+    line->Send({1, 2, 3});
+    EXPECT_EQ(TakeAsTold(*again, 3), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// On the bare pseudo-terminal Wine gives every wait up at once (see tests/win32/CMakeLists.txt).
+TEST_F(SerialPortEvents, APortThatCannotBeWaitedOnKeepsItsEventSetWhereWaitsAbort)
+{
+    EXPECT_EQ(port.QueuedBytes(), std::optional<std::size_t>(0));
+    ASSERT_TRUE(EventSetWithin(port, 5s));
+    EXPECT_EQ(port.QueuedBytes(), std::optional<std::size_t>(0));
+    EXPECT_FALSE(port.CanWaitForEvents());
+    // No wait is started any more, so the event stays set for a window to pace its looks by.
+    EXPECT_TRUE(EventSetWithin(port, 0ms));
+    line->Send({1, 2, 3});
+    EXPECT_TRUE(Eventually([&] { return port.QueuedBytes() == std::optional<std::size_t>(3); }));
+    EXPECT_TRUE(EventSetWithin(port, 0ms));
+    std::uint8_t buffer[8] = {};
+    EXPECT_EQ(port.Read(buffer).size, 3u);
+}
+
 struct FailureCase {
     const char* name;
     std::string portName;

@@ -496,6 +496,118 @@ TEST_F(Win32Windows, LetsGoOfAReaderThatVanishesAndDoesNotTakeItBackByItself)
     EXPECT_EQ(Text(::GetDlgItem(main, ConnectCommand)), "Połącz") << "taken back by itself";
 }
 
+// Connected to a silent reader, once the desk awaits nothing: no timer of the window's runs (it
+// numbers its timers from 1, and has never had more than a few), so only the port's own news can
+// wake it. Whether that came to be.
+bool WaitsWithoutATimer(const MainWindow& window)
+{
+    if (!PumpUntil([&] { return window.desk().Connected() && !window.desk().NextWake(); }))
+        return false;
+    bool timerRunning = false;
+    for (UINT_PTR timer = 1; timer <= 16; ++timer)
+        timerRunning = ::KillTimer(window.Handle(), timer) || timerRunning;
+    return !timerRunning;
+}
+
+// The tests below run with the pseudo-terminal's line status answered, so that Wine's wait for
+// the port's events works on it as on a real port (see tests/win32/CMakeLists.txt).
+struct PiecesCase {
+    const char* name;
+    std::vector<std::vector<std::uint8_t>> pieces;
+};
+
+TEST_F(Win32Windows, ShowsBytesThatComeWhileItWaitsAtTheNextTick)
+{
+    const PiecesCase cases[] = {
+        {"whole", {{0x04, 0xA1, 0x3C, 0x7F, 0x22}}},
+        // The second piece follows as soon as the first was taken in, well within the rest that
+        // ends a burst.
+        {"in two pieces", {{0x06, 0xC1}, {0x2D, 0x0E, 0x9F}}},
+    };
+    PtyLine line;
+    line.Open();
+    RememberPort("COM5");
+    const HWND main = Open();
+    const HWND field = ::GetDlgItem(main, CardCodeFieldId);
+    Command(main, ConnectCommand);
+    ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
+    for (const PiecesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WaitsWithoutATimer(*window));
+        std::string code;
+        for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+            line.Send(c.pieces[i]);
+            for (const std::uint8_t byte : c.pieces[i]) {
+                static constexpr char Digits[] = "0123456789ABCDEF";
+                code += {Digits[byte >> 4], Digits[byte & 15], ' '};
+            }
+            if (i + 1 < c.pieces.size()) {
+                ASSERT_TRUE(PumpUntil([&] { return window->desk().NextWake().has_value(); }));
+            }
+        }
+        EXPECT_TRUE(PumpUntil([&] { return Text(field) == code; })) << Text(field);
+    }
+    EXPECT_TRUE(WaitsWithoutATimer(*window));
+}
+
+TEST_F(Win32Windows, LetsGoAtOnceOfAReaderThatVanishesWhileItWaits)
+{
+    PtyLine line;
+    line.Open();
+    RememberPort("COM5");
+    const HWND main = Open();
+    Command(main, ConnectCommand);
+    ASSERT_TRUE(WaitsWithoutATimer(*window));
+    line.HangUp();
+    EXPECT_TRUE(PumpUntil([&] { return Panel(main, ConnectionPanel) == "Rozłączono"; }));
+    EXPECT_FALSE(window->desk().Connected());
+}
+
+TEST_F(Win32Windows, RozlaczEndsThePortsWaitAndPolaczAtOnceWaitsAnew)
+{
+    PtyLine line;
+    line.Open();
+    RememberPort("COM5");
+    const HWND main = Open();
+    const HWND field = ::GetDlgItem(main, CardCodeFieldId);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Command(main, ConnectCommand);
+        ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
+        ASSERT_TRUE(WaitsWithoutATimer(*window));
+        const HANDLE event = static_cast<HANDLE>(window->desk().PortHandle());
+        Command(main, ConnectCommand);
+        ASSERT_EQ(Panel(main, ConnectionPanel), "Rozłączono");
+        DWORD flags = 0;
+        EXPECT_FALSE(::GetHandleInformation(event, &flags)) << "the port's event left open";
+        // Whatever the closed port's wait left behind is handled, and changes nothing.
+        PumpUntil([] { return true; });
+        EXPECT_EQ(Panel(main, ConnectionPanel), "Rozłączono");
+    }
+    Command(main, ConnectCommand);
+    ASSERT_TRUE(WaitsWithoutATimer(*window));
+    line.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    EXPECT_TRUE(PumpUntil([&] { return Text(field) == "04 A1 3C 7F 22 "; })) << Text(field);
+}
+
+// On the bare pseudo-terminal Wine gives every wait for the port's events up at once: the window
+// is then paced by the desk's ticks, and codes still come.
+TEST_F(Win32Windows, ShowsCodesWhereWaitsAbort)
+{
+    PtyLine line;
+    line.Open();
+    RememberPort("COM5");
+    const HWND main = Open();
+    const HWND field = ::GetDlgItem(main, CardCodeFieldId);
+    Command(main, ConnectCommand);
+    ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
+    PumpFor(300ms);
+    line.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    EXPECT_TRUE(PumpUntil([&] { return Text(field) == "04 A1 3C 7F 22 "; })) << Text(field);
+    line.HangUp();
+    EXPECT_TRUE(PumpUntil([&] { return Panel(main, ConnectionPanel) == "Rozłączono"; }));
+}
+
 TEST_F(Win32Windows, TellsWhyAPortWillNotOpenInThePanelsTooltip)
 {
     RememberPort("COM7");
