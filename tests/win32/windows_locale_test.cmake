@@ -1,5 +1,5 @@
 # The program carries none of the C++ library's locale machinery (std::locale, its facets, codecvt):
-# linked statically it weighs about 400 KB, more than the rest of the program, and a single use of
+# linked statically it weighs about 600 KB, more than the rest of the program, and a single use of
 # std::filesystem::path, iostreams or a stream-based conversion brings all of it in. Read from the
 # symbols of the unstripped program, so that the failure names what came in. Run on the build
 # machine:

@@ -1,6 +1,6 @@
 # The ZIP a Windows user downloads, made by cpack from this build into a folder of the test's own:
 # one folder named as the ZIP holding exactly vorlin-desktop.exe, README.md and LICENSE, the
-# program stripped and under 1 MB. Run on the build machine, not under Wine:
+# program stripped and at most 500 KB. Run on the build machine, not under Wine:
 #
 #     cmake -DCPACK=... -DBUILD=... -DSOURCE=... -DVERSION=... -DOBJDUMP=... -P windows_zip_test.cmake
 
