@@ -4,6 +4,7 @@
 #include "platform/ExecutablePath.h"
 #include "platform/Win32Text.h"
 
+#include <filesystem>
 #include <fstream>
 
 int wmain(int argc, wchar_t** argv)
