@@ -772,7 +772,7 @@ if windows_wanted; then
     row "Windows, Wine: peak working set, = VmHWM (MiB)" "$mem_v" "$mem_b" "$(ratio "$mem_v" "$mem_b")" "" ""
     size_v=$(stat -c %s "$program_exe"); size_b=$(stat -c %s "$bare_exe")
     row "Windows: .exe size, stripped (KB)" "$((size_v / 1024))" "$((size_b / 1024))" \
-        "$(ratio "$size_v" "$size_b")" "< 1024 (1 MB)" "$(at_most "$size_v" 1048575)"
+        "$(ratio "$size_v" "$size_b")" "<= 500" "$(at_most "$size_v" 512000)"
     cpu_v=$(windows_median "$work/windows.cpu.program"); cpu_b=$(windows_median "$work/windows.cpu.bare")
     row "Windows, Wine: CPU idle (ms per ${IDLE_SECONDS} s)" "$cpu_v" "$cpu_b" "$(ratio "$cpu_v" "$cpu_b")" \
         "about 0 (<= 10)" "$(at_most "$cpu_v" 10)"

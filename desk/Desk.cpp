@@ -27,7 +27,7 @@ void Desk::LogToStandardError(const std::string& line)
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-Desk::Desk(std::filesystem::path settingsFile, ReaderPorts& ports, Log log)
+Desk::Desk(FilePath settingsFile, ReaderPorts& ports, Log log)
     : settingsFile_(std::move(settingsFile)), log_(std::move(log)), reader_(ports)
 {
     view_.connectCaption = ConnectCaption;
@@ -36,7 +36,7 @@ Desk::Desk(std::filesystem::path settingsFile, ReaderPorts& ports, Log log)
     LoadSettings();
 }
 
-Desk::Desk(std::filesystem::path settingsFile) : Desk(std::move(settingsFile), CardReader::SystemPorts()) {}
+Desk::Desk(FilePath settingsFile) : Desk(std::move(settingsFile), CardReader::SystemPorts()) {}
 
 void Desk::LoadSettings()
 {

@@ -6,10 +6,10 @@
 // and calls Wake() at NextWake().
 
 #include "link/CardReader.h"
+#include "platform/FilePath.h"
 #include "serial/SerialDeviceIdentity.h"
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,8 +47,8 @@ public:
 
     // Reads the port name from `settingsFile`, which is where "OK" in the settings dialog saves it;
     // reports go to `log`. `ports` must outlive the desk.
-    Desk(std::filesystem::path settingsFile, ReaderPorts& ports, Log log = LogToStandardError);
-    explicit Desk(std::filesystem::path settingsFile);
+    Desk(FilePath settingsFile, ReaderPorts& ports, Log log = LogToStandardError);
+    explicit Desk(FilePath settingsFile);
     Desk(const Desk&) = delete;
     Desk& operator=(const Desk&) = delete;
 
@@ -104,7 +104,7 @@ private:
     void ShowStatus(std::string status, std::string reason = {});
     Clock::time_point NextTickAt(Clock::time_point now) const;
 
-    const std::filesystem::path settingsFile_;
+    const FilePath settingsFile_;
     const Log log_;
     CardReader reader_;
     DeskView view_;

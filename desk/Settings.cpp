@@ -14,12 +14,12 @@ constexpr std::string_view PortKey = "COMPORT";
 
 }  // namespace
 
-std::filesystem::path SettingsFilePath()
+FilePath SettingsFilePath()
 {
     return ReplaceExtension(ExecutablePath(), ".ini");
 }
 
-Result<std::string, std::string> LoadSettings(const std::filesystem::path& file, std::string_view defaultPortName)
+Result<std::string, std::string> LoadSettings(const FilePath& file, std::string_view defaultPortName)
 {
     Result<std::string, std::string> read = profile::ReadValue(file, Section, PortKey, defaultPortName);
     if (!read)
@@ -39,7 +39,7 @@ std::string PortNameToRemember(std::string_view given)
     return std::string(name);
 }
 
-void SaveSettings(const std::filesystem::path& file, std::string_view portName)
+void SaveSettings(const FilePath& file, std::string_view portName)
 {
     profile::WriteString(file, Section, PortKey, portName);
 }

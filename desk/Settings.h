@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/FilePath.h"
 #include "platform/Result.h"
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -12,11 +12,11 @@
 // path is used for every later read and write: once the executable has been replaced while the
 // program runs (an upgrade), the system names it "<path> (deleted)", and a save worked out from
 // that would go to a file that the next start never reads.
-std::filesystem::path SettingsFilePath();
+FilePath SettingsFilePath();
 
 // The port name remembered in `file`, or `defaultPortName` when there is none; when a file that is
 // there cannot be read, why not, as one line that names the file.
-Result<std::string, std::string> LoadSettings(const std::filesystem::path& file, std::string_view defaultPortName);
+Result<std::string, std::string> LoadSettings(const FilePath& file, std::string_view defaultPortName);
 
 // The port name that "OK" in the settings dialog puts in use and remembers, from the text it was
 // given: without the blanks around it, which a read of the settings file drops, so that this run
@@ -27,4 +27,4 @@ std::string PortNameToRemember(std::string_view given);
 // Remembers the port name in `file`. Throws a profile::WriteError saying "Unable to write to
 // <path>", with the reason as its detail, when the file cannot be written; the file then keeps
 // what it held.
-void SaveSettings(const std::filesystem::path& file, std::string_view portName);
+void SaveSettings(const FilePath& file, std::string_view portName);

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/FilePath.h"
+
 #include <string_view>
 
 // The running executable's full path, links resolved.
-std::filesystem::path ExecutablePath();
+FilePath ExecutablePath();
 
 // The path with the file name's extension (from its last ".") replaced by `extension`, or with
 // `extension` appended when the name has none.
-std::filesystem::path ReplaceExtension(const std::filesystem::path& path, std::string_view extension);
+FilePath ReplaceExtension(const FilePath& path, std::string_view extension);

@@ -1,5 +1,6 @@
 #include "platform/ExecutablePath.h"
 
+#include "platform/FileNameWin32.h"
 #include "platform/Win32Text.h"
 
 #include <windows.h>
@@ -7,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-std::filesystem::path ExecutablePath()
+FilePath ExecutablePath()
 {
     // Wide, so that a folder named outside the ANSI code page ("Zażółć") is found. The path may be
     // longer than MAX_PATH, so the buffer grows until the whole path fits.
@@ -19,18 +20,18 @@ std::filesystem::path ExecutablePath()
                                     "GetModuleFileNameW");
         if (length < path.size()) {
             path.resize(length);
-            return std::filesystem::path(path);
+            return path;
         }
         path.resize(path.size() * 2);
     }
 }
 
-std::filesystem::path ReplaceExtension(const std::filesystem::path& path, std::string_view extension)
+FilePath ReplaceExtension(const FilePath& path, std::string_view extension)
 {
-    // Not path::replace_extension: it treats a name that starts with "." as having no extension.
-    // Worked in UTF-16, the path's own form here, so that no name passes through a code page.
-    const std::wstring name = path.filename().wstring();
-    const std::size_t dot = name.rfind(L'.');
-    const std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
-    return path.parent_path() / (stem + Widen(extension));
+    // Worked in UTF-16, the path's own form here, so that no name passes through a code page. A
+    // name that starts with "." has that as its extension, as on Linux.
+    const std::size_t nameStart = FileNameStart(path);
+    const std::size_t dot = path.rfind(L'.');
+    const std::size_t stemEnd = dot == FilePath::npos || dot < nameStart ? path.size() : dot;
+    return path.substr(0, stemEnd) + Widen(extension);
 }

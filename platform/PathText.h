@@ -4,7 +4,8 @@
 // through the ANSI code page (nor the C++ library's locale machinery, which would also more than
 // double the size of the Windows program).
 
-#include <filesystem>
+#include "platform/FilePath.h"
+
 #include <string>
 
-std::string PathText(const std::filesystem::path& path);
+std::string PathText(const FilePath& path);

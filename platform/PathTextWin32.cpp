@@ -2,4 +2,4 @@
 
 #include "platform/Win32Text.h"
 
-std::string PathText(const std::filesystem::path& path) { return Narrow(path.native()); }
+std::string PathText(const FilePath& path) { return Narrow(path); }

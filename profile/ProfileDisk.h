@@ -4,7 +4,8 @@
 // ProfileDiskWin32.cpp). The rules of reading and saving are the same everywhere and are in
 // ProfileFile.cpp.
 
-#include <filesystem>
+#include "platform/FilePath.h"
+
 #include <string>
 #include <string_view>
 
@@ -20,20 +21,20 @@ struct LoadedFile {
 };
 
 // The file's bytes, up to MaxFileSize; a file that is not a regular file, or larger, is unusable.
-LoadedFile Load(const std::filesystem::path& file);
+LoadedFile Load(const FilePath& file);
 
 // The file a save replaces: through any links, so that the links stay links.
-std::filesystem::path ResolveLinks(const std::filesystem::path& file);
+FilePath ResolveLinks(const FilePath& file);
 
 // Removes the temporary files that saves of `target` cut short left behind: older than a minute and
 // the user's own.
-void RemoveStaleTempFiles(const std::filesystem::path& target);
+void RemoveStaleTempFiles(const FilePath& target);
 
 // Puts `bytes` in the place of `target` through a temporary file beside it, so that whatever happens
 // the file is the old one or the new one; the new file keeps what the old one had of owner,
 // permissions or attributes. Where the system will not replace a file that another program has
 // open, the bytes are written over the old ones in place, which a power cut may leave half done.
 // Throws WriteError naming `file` when it cannot.
-void Replace(const std::filesystem::path& file, const std::filesystem::path& target, std::string_view bytes);
+void Replace(const FilePath& file, const FilePath& target, std::string_view bytes);
 
 }  // namespace profile::disk

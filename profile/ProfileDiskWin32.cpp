@@ -1,6 +1,7 @@
 #include "profile/ProfileDisk.h"
 #include "profile/ProfileFile.h"
 
+#include "platform/FileNameWin32.h"
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Text.h"
 
@@ -52,7 +53,7 @@ LoadedFile Missing()
 
 }  // namespace
 
-LoadedFile Load(const std::filesystem::path& file)
+LoadedFile Load(const FilePath& file)
 {
     // Looked at before opening: a name such as COM1 or a pipe's is no file to be opened and read.
     const DWORD attributes = ::GetFileAttributesW(file.c_str());
@@ -110,19 +111,17 @@ LoadedFile Load(const std::filesystem::path& file)
 
 namespace {
 
-std::filesystem::path FolderOf(const std::filesystem::path& file)
-{
-    std::filesystem::path folder = file.parent_path();
-    return folder.empty() ? L"." : folder;
-}
+// The folder part of `file`, with its separator, to put before a name beside it: empty for a file
+// in the current folder.
+std::wstring FolderOf(const FilePath& file) { return file.substr(0, FileNameStart(file)); }
 
 // Temporary files are named ".<file name>.<TempIdLength letters or digits>.tmp".
 constexpr std::size_t TempIdLength = 8;
 constexpr std::wstring_view TempEnd = L".tmp";
 
-std::wstring TempStart(const std::filesystem::path& destination)
+std::wstring TempStart(const FilePath& destination)
 {
-    return std::wstring(L".").append(destination.filename().wstring()).append(L".");
+    return std::wstring(L".").append(destination, FileNameStart(destination)).append(L".");
 }
 
 bool IsLetterOrDigit(wchar_t c)
@@ -161,7 +160,7 @@ std::vector<BYTE> CurrentUser()
     return user;
 }
 
-bool OwnedBy(const std::filesystem::path& file, const std::vector<BYTE>& user)
+bool OwnedBy(const FilePath& file, const std::vector<BYTE>& user)
 {
     if (user.empty())
         return false;
@@ -203,12 +202,12 @@ std::wstring RandomSuffix()
 // gets the folder's inherited permissions, exactly as a file the program creates directly would.
 class TempFile {
 public:
-    static std::optional<TempFile> CreateBeside(const std::filesystem::path& destination)
+    static std::optional<TempFile> CreateBeside(const FilePath& destination)
     {
-        const std::filesystem::path folder = FolderOf(destination);
+        const std::wstring folder = FolderOf(destination);
         const std::wstring start = TempStart(destination);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::filesystem::path candidate = folder / (start + RandomSuffix() + std::wstring(TempEnd));
+            FilePath candidate = folder + start + RandomSuffix() + std::wstring(TempEnd);
             UniqueHandle handle(::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                               FILE_ATTRIBUTE_NORMAL, nullptr));
             if (handle.Valid())
@@ -236,17 +235,17 @@ public:
     }
 
     HANDLE Handle() const { return handle_.Get(); }
-    const std::filesystem::path& Path() const { return path_; }
+    const FilePath& Path() const { return path_; }
     bool Close() { return handle_.Close(); }
     void Release() { owned_ = false; }
 
 private:
-    TempFile(std::filesystem::path path, UniqueHandle handle)
+    TempFile(FilePath path, UniqueHandle handle)
         : path_(std::move(path)), handle_(std::move(handle)), owned_(true)
     {
     }
 
-    std::filesystem::path path_;
+    FilePath path_;
     UniqueHandle handle_;
     bool owned_;
 };
@@ -276,7 +275,7 @@ constexpr std::string_view HeldElsewhere =
 // may hold the old bytes, the new ones, or a mix of both (the start of the new text over the old,
 // a shorter new text still followed by the end of the old one), so any line of the file, not only
 // the value being saved, may be lost.
-DWORD WriteInPlace(const std::filesystem::path& target, std::string_view bytes)
+DWORD WriteInPlace(const FilePath& target, std::string_view bytes)
 {
     const UniqueHandle handle(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -291,7 +290,7 @@ DWORD WriteInPlace(const std::filesystem::path& target, std::string_view bytes)
 
 // The file a save replaces: through a symbolic link, so that the link stays a link and the file it
 // leads to gets the new value.
-std::filesystem::path ResolveLinks(const std::filesystem::path& file)
+FilePath ResolveLinks(const FilePath& file)
 {
     const DWORD attributes = ::GetFileAttributesW(file.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
@@ -311,7 +310,7 @@ std::filesystem::path ResolveLinks(const std::filesystem::path& file)
             throw WriteError(file, LastErrorText());
         if (length < target.size()) {
             target.resize(length);
-            return std::filesystem::path(target);
+            return target;
         }
         target.resize(length + 1);
     }
@@ -320,7 +319,7 @@ std::filesystem::path ResolveLinks(const std::filesystem::path& file)
 // A save cut short by a crash or a power cut leaves its temporary file behind. One older than a
 // minute is no save still going on, and only the user's own are the user's to remove. Nothing
 // here may fail the save that is about to happen.
-void RemoveStaleTempFiles(const std::filesystem::path& destination)
+void RemoveStaleTempFiles(const FilePath& destination)
 {
     constexpr auto StaleAfter = std::chrono::minutes(1);
     const std::wstring start = TempStart(destination);
@@ -328,7 +327,7 @@ void RemoveStaleTempFiles(const std::filesystem::path& destination)
     // FindFirstFileExW rather than std::filesystem's directory iterator, which would bring the C++
     // library's whole locale and stream machinery into the program.
     WIN32_FIND_DATAW found{};
-    const std::wstring pattern = (FolderOf(destination) / (start + L"*" + std::wstring(TempEnd))).native();
+    const std::wstring pattern = FolderOf(destination) + start + L"*" + std::wstring(TempEnd);
     const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                              nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
@@ -343,7 +342,7 @@ void RemoveStaleTempFiles(const std::filesystem::path& destination)
         if (!IsTempName(found.cFileName, start)
             || (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
             continue;
-        const std::filesystem::path path = FolderOf(destination) / found.cFileName;
+        const FilePath path = FolderOf(destination) + found.cFileName;
         const std::uint64_t age = ticks(now) - std::min(ticks(now), ticks(found.ftLastWriteTime));  // 100 ns
         if (age > std::chrono::duration_cast<std::chrono::nanoseconds>(StaleAfter).count() / 100
             && OwnedBy(path, user))
@@ -351,7 +350,7 @@ void RemoveStaleTempFiles(const std::filesystem::path& destination)
     } while (::FindNextFileW(search, &found));
 }
 
-void Replace(const std::filesystem::path& file, const std::filesystem::path& target, std::string_view bytes)
+void Replace(const FilePath& file, const FilePath& target, std::string_view bytes)
 {
     const DWORD oldAttributes = ::GetFileAttributesW(target.c_str());
     const bool exists = oldAttributes != INVALID_FILE_ATTRIBUTES;

@@ -10,12 +10,12 @@
 
 namespace profile {
 
-WriteError::WriteError(const std::filesystem::path& file, std::string reason)
+WriteError::WriteError(const FilePath& file, std::string reason)
     : DetailedError("Unable to write to " + PathText(file), std::move(reason))
 {
 }
 
-Result<std::string, std::string> ReadValue(const std::filesystem::path& file, std::string_view section,
+Result<std::string, std::string> ReadValue(const FilePath& file, std::string_view section,
                                            std::string_view key, std::string_view defaultValue)
 {
     try {
@@ -31,18 +31,17 @@ Result<std::string, std::string> ReadValue(const std::filesystem::path& file, st
     }
 }
 
-std::string ReadString(const std::filesystem::path& file, std::string_view section,
-                       std::string_view key, std::string_view defaultValue)
+std::string ReadString(const FilePath& file, std::string_view section, std::string_view key,
+                       std::string_view defaultValue)
 {
     // A setting that cannot be read is a setting that is not there.
     Result<std::string, std::string> read = ReadValue(file, section, key, defaultValue);
     return read ? std::move(*read) : std::string(defaultValue);
 }
 
-void WriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                 std::string_view value)
+void WriteString(const FilePath& file, std::string_view section, std::string_view key, std::string_view value)
 {
-    const std::filesystem::path target = disk::ResolveLinks(file);
+    const FilePath target = disk::ResolveLinks(file);
     disk::RemoveStaleTempFiles(target);
     const disk::LoadedFile old = disk::Load(target);
     if (old.status == disk::LoadStatus::Unusable)

@@ -5,10 +5,10 @@
 // or UTF-16LE with a byte-order mark (see ProfileEncoding.h); a save keeps the file's encoding.
 
 #include "platform/DetailedError.h"
+#include "platform/FilePath.h"
 #include "platform/Result.h"
 #include "profile/ProfileText.h"
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,17 +22,17 @@ inline constexpr std::uintmax_t MaxFileSize = 1024 * 1024;
 // detail says why in a sentence or as the system's text for the error ("Permission denied").
 class WriteError : public DetailedError {
 public:
-    WriteError(const std::filesystem::path& file, std::string reason);
+    WriteError(const FilePath& file, std::string reason);
 };
 
 // The stored value, or the default when the file, section or key is missing; when a file that is
 // there cannot be read, why not.
-Result<std::string, std::string> ReadValue(const std::filesystem::path& file, std::string_view section,
+Result<std::string, std::string> ReadValue(const FilePath& file, std::string_view section,
                                            std::string_view key, std::string_view defaultValue);
 
 // The stored value, or the default when the file, section or key is missing or unreadable.
-std::string ReadString(const std::filesystem::path& file, std::string_view section,
-                       std::string_view key, std::string_view defaultValue);
+std::string ReadString(const FilePath& file, std::string_view section, std::string_view key,
+                       std::string_view defaultValue);
 
 // Stores the value, creating the file or section if needed; throws WriteError and leaves the old
 // file untouched when it cannot. That includes an existing file that a read would refuse (NUL
@@ -44,7 +44,7 @@ std::string ReadString(const std::filesystem::path& file, std::string_view secti
 // removes the ones of the same file that are older than a minute and belong to this user. Where
 // the system refuses the rename because another program has the file open, the new content is
 // written over the old in place (see disk::Replace).
-void WriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+void WriteString(const FilePath& file, std::string_view section, std::string_view key,
                  std::string_view value);
 
 }  // namespace profile

@@ -93,7 +93,7 @@ ATOM RegisterMainWindowClass(WNDPROC procedure)
 
 }  // namespace
 
-MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, std::function<void()> onClosed)
+MainWindow::MainWindow(FilePath settingsFile, ReaderPorts& ports, std::function<void()> onClosed)
     : desk_(std::move(settingsFile), ports), onClosed_(std::move(onClosed))
 {
     static const ATOM windowClass = RegisterMainWindowClass(ProcedureOf<MainWindow>);

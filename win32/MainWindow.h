@@ -5,6 +5,7 @@
 // when it asks to be. Built in code, laid out in 96 dpi pixels and placed at its monitor's dpi.
 
 #include "desk/Desk.h"
+#include "platform/FilePath.h"
 #include "win32/SerialDeviceArrivals.h"
 #include "win32/PortSettingsDialog.h"
 #include "win32/PortWatch.h"
@@ -12,7 +13,6 @@
 
 #include <windows.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +23,7 @@ public:
     // `settingsFile` is where the port is remembered; `ports` are where the reader is looked for
     // and must outlive the window. `onClosed` runs when the window has been closed (the program's
     // window ends the message loop with it). Made hidden; Show() shows it.
-    MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, std::function<void()> onClosed);
+    MainWindow(FilePath settingsFile, ReaderPorts& ports, std::function<void()> onClosed);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

@@ -4,6 +4,7 @@
 #include "platform/ExecutablePath.h"
 #include "platform/Win32Text.h"
 
+#include <filesystem>
 #include <fstream>
 
 int wmain(int argc, wchar_t** argv)
@@ -11,7 +12,6 @@ int wmain(int argc, wchar_t** argv)
     if (argc != 2)
         return 2;
     std::ofstream out(std::filesystem::path(argv[1]), std::ios::binary);
-    out << Narrow(ExecutablePath().wstring()) << '\n'
-        << Narrow(ReplaceExtension(ExecutablePath(), ".ini").wstring());
+    out << Narrow(ExecutablePath()) << '\n' << Narrow(ReplaceExtension(ExecutablePath(), ".ini"));
     return out.good() ? 0 : 1;
 }

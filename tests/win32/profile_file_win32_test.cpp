@@ -1,6 +1,7 @@
 // The settings file through Win32, under Wine: our reads compared with Windows' own profile
 // functions file by file, and the rules of a save (ProfileFile.h) with wide paths.
 
+#include "platform/ExecutablePath.h"
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Text.h"
 #include "profile/ProfileFile.h"
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -389,6 +392,56 @@ TEST_F(ProfileWin32, ASaveRemovesItsOwnStaleTemporaryFiles)
     EXPECT_TRUE(fs::exists(fresh));
     EXPECT_TRUE(fs::exists(otherFile));
     EXPECT_TRUE(fs::exists(notOurs));
+}
+
+// The temporary file of a save lies beside the file however its path is written: with "/" between
+// its parts, or relative to the current folder.
+TEST_F(ProfileWin32, SavesBesideTheFileHoweverItsPathIsWritten)
+{
+    struct RestoreCurrentFolder {
+        ~RestoreCurrentFolder() { ::SetCurrentDirectoryW(previous); }
+        wchar_t previous[MAX_PATH] = {};
+    } restore;
+    ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, restore.previous), 0u);
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder.c_str()));
+    const std::pair<const char*, std::wstring> cases[] = {
+        {"with slashes", file.generic_wstring()},
+        {"relative to the current folder", L"vorlin-desktop.ini"},
+        {"relative, with a folder", L"..\\" + folder.filename().wstring() + L"/vorlin-desktop.ini"},
+    };
+    int saved = 0;
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        const std::string value = "COM" + std::to_string(++saved);
+        EXPECT_NO_THROW(profile::WriteString(path, "CONFIG", "COMPORT", value));
+        EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=" + value + "\r\n");
+        std::vector<std::wstring> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().wstring());
+        EXPECT_EQ(names, std::vector<std::wstring>{L"vorlin-desktop.ini"});
+    }
+}
+
+// The settings file's name is the executable's with its last extension replaced, the folders left
+// as they are, however the path is written.
+TEST(ReplaceExtensionWin32, ReplacesTheFileNamesLastExtensionOnly)
+{
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"C:\\Program Files\\Vorlin\\vorlin-desktop.exe", L"C:\\Program Files\\Vorlin\\vorlin-desktop.ini"},
+        {L"C:\\Vorlin\\reader.v2.exe", L"C:\\Vorlin\\reader.v2.ini"},
+        {L"C:\\Vorlin.d\\reader", L"C:\\Vorlin.d\\reader.ini"},
+        {L"C:\\Vorlin\\.reader", L"C:\\Vorlin\\.ini"},
+        {L"C:\\Vorlin\\reader.", L"C:\\Vorlin\\reader.ini"},
+        {L"D:/Vorlin.d/reader.exe", L"D:/Vorlin.d/reader.ini"},
+        {L"D:/Vorlin.d\\reader", L"D:/Vorlin.d\\reader.ini"},
+        {L"C:reader.exe", L"C:reader.ini"},
+        {L"C:.d", L"C:.ini"},
+        {L"reader.exe", L"reader.ini"},
+        {L"\\\\?\\C:\\Zażółć.x\\reader", L"\\\\?\\C:\\Zażółć.x\\reader.ini"},
+        {L"\\\\server\\share.d\\reader", L"\\\\server\\share.d\\reader.ini"},
+    };
+    for (const auto& [executable, settings] : cases)
+        EXPECT_EQ(Narrow(ReplaceExtension(executable, ".ini")), Narrow(settings)) << Narrow(executable);
 }
 
 TEST(ExecutablePathWin32, FindsAFolderNamedOutsideTheAnsiCodePage)

@@ -1,6 +1,6 @@
 # The ZIP a Windows user downloads, made by cpack from this build into a folder of the test's own:
 # one folder named as the ZIP holding exactly vorlin-desktop.exe, README.md and LICENSE, the
-# program stripped and under 1 MB. Run on the build machine, not under Wine:
+# program stripped and at most 500 KB. Run on the build machine, not under Wine:
 #
 #     cmake -DCPACK=... -DBUILD=... -DSOURCE=... -DVERSION=... -DOBJDUMP=... -P windows_zip_test.cmake
 
@@ -55,8 +55,8 @@ endforeach()
 
 set(program "${work}/unpacked/${top}/vorlin-desktop.exe")
 file(SIZE "${program}" size)
-if(size GREATER_EQUAL 1048576)
-    fail("vorlin-desktop.exe is ${size} bytes, 1 MB or more")
+if(size GREATER 512000)
+    fail("vorlin-desktop.exe is ${size} bytes, more than 500 KB")
 endif()
 execute_process(COMMAND "${OBJDUMP}" -h "${program}" RESULT_VARIABLE status OUTPUT_VARIABLE sections)
 if(NOT status EQUAL 0)
