@@ -5,9 +5,12 @@
 #include "win32/ErrorBox.h"
 #include "win32/WindowIds.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -56,11 +59,39 @@ DialogTemplate MakeTemplate()
     return dialog;
 }
 
+// A tool of the field's tooltip: the whole of `control`, whose mouse messages the tooltip takes by
+// itself.
+TTTOOLINFOW PortTool(HWND dialog, HWND control, const wchar_t* text)
+{
+    TTTOOLINFOW tool{};
+    // The size that every version of the common controls takes.
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = dialog;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<wchar_t*>(text);
+    return tool;
+}
+
+// The combo box and its edit field: the mouse over the text is over the edit field, a window of its
+// own.
+std::vector<HWND> FieldWindows(HWND combo)
+{
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof parts;
+    std::vector<HWND> windows{combo};
+    if (::GetComboBoxInfo(combo, &parts) && parts.hwndItem != nullptr)
+        windows.push_back(parts.hwndItem);
+    return windows;
+}
+
 }  // namespace
 
-PortSettingsDialog::PortSettingsDialog(HWND owner, TakePort takePort, ListPorts listPorts)
+PortSettingsDialog::PortSettingsDialog(HWND owner, TakePort takePort, ListPorts listPorts,
+                                       ListWindowsSerialDevices listDevices)
     : owner_(owner), takePort_(std::move(takePort)),
       listPorts_(listPorts ? std::move(listPorts) : ListPorts([] { return ListSerialPorts(); })),
+      listDevices_(listDevices ? std::move(listDevices) : ListWindowsSerialDevices(ListSystemSerialDevices)),
       template_(MakeTemplate())
 {
     RegisterDialogClass();
@@ -115,12 +146,47 @@ void PortSettingsDialog::Start(HWND window)
     // The group box is drawn over by the controls inside it, not the other way round. It takes no
     // focus, so the order of Tab stays the template's.
     ::SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    MakePortTip();
     // Placed in pixels here, and again at a new dpi: the system's scaling of a dialog's template
     // would place it a second time.
     KeepDialogFromRescalingItself(window);
     ApplyDpi(DpiOf(window));
     OfferPort();
     CentreOnItsMonitor(window);
+}
+
+void PortSettingsDialog::MakePortTip()
+{
+    portTip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                 WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, ThisProgram(), nullptr);
+    for (const HWND control : FieldWindows(portCombo_)) {
+        TTTOOLINFOW tool = PortTool(window_, control, L"");
+        ::SendMessageW(portTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void PortSettingsDialog::ShowPortTip(const std::wstring& portText)
+{
+    const WindowsSerialDevice* device = FindSerialDevice(Narrow(portText), devices_);
+    const std::wstring tip = device != nullptr ? Widen(device->friendlyName) : std::wstring();
+    for (const HWND control : FieldWindows(portCombo_)) {
+        TTTOOLINFOW tool = PortTool(window_, control, tip.c_str());
+        ::SendMessageW(portTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+std::wstring PortSettingsDialog::SelectedEntry() const
+{
+    // While the selection changes, the field still shows the entry before it.
+    const auto index = ::SendMessageW(portCombo_, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return WindowText(portCombo_);
+    std::wstring entry(static_cast<std::size_t>(::SendMessageW(portCombo_, CB_GETLBTEXTLEN, index, 0)) + 1,
+                       L'\0');
+    entry.resize(static_cast<std::size_t>(
+        ::SendMessageW(portCombo_, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(entry.data()))));
+    return entry;
 }
 
 void PortSettingsDialog::ApplyDpi(UINT dpi)
@@ -151,6 +217,10 @@ void PortSettingsDialog::OfferPort()
 {
     ::SetWindowTextW(portCombo_, offeredText_.c_str());
     RefreshPortList();
+    // Listed at each show, as the ports are; what cannot be listed is not known.
+    std::optional<std::vector<WindowsSerialDevice>> devices = listDevices_();
+    devices_ = devices ? std::move(*devices) : std::vector<WindowsSerialDevice>();
+    ShowPortTip(offeredText_);
     // Typing replaces the remembered name rather than adding to its end.
     ::SendMessageW(portCombo_, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
 }
@@ -217,12 +287,20 @@ INT_PTR PortSettingsDialog::Respond(UINT message, WPARAM wParam, LPARAM)
             ::EndDialog(window_, IDCANCEL);
             return TRUE;
         }
+        if (LOWORD(wParam) == PortComboId && HIWORD(wParam) == CBN_SELCHANGE) {
+            RunShowingErrors(window_, [this] { ShowPortTip(SelectedEntry()); });
+            return TRUE;
+        }
+        if (LOWORD(wParam) == PortComboId && HIWORD(wParam) == CBN_EDITCHANGE) {
+            RunShowingErrors(window_, [this] { ShowPortTip(WindowText(portCombo_)); });
+            return TRUE;
+        }
         break;
     case WM_DPICHANGED:
         RunShowingErrors(window_, [this, wParam] { ApplyDpi(HIWORD(wParam)); });
         return TRUE;
     case WM_DESTROY:
-        window_ = portLabel_ = portCombo_ = nullptr;
+        window_ = portLabel_ = portCombo_ = portTip_ = nullptr;
         break;
     default:
         break;

@@ -4,7 +4,8 @@
 // takes a typed name, and hands it on; the name offered goes back as it came when it is left as it
 // is. Run by the system's dialog manager, so that Tab and Shift+Tab, Enter (OK, the default
 // button), Escape and Alt+F4 (Anuluj), Alt+P (the port field) and the focus come back where
-// Windows users expect them.
+// Windows users expect them. The field's tooltip is the name Windows shows for the device behind
+// the port in it ("USB-SERIAL CH340 (COM3)"), when Windows knows one.
 //
 // Its template is written in code rather than as a DIALOGEX resource: a resource places controls
 // in dialog units, which follow the dialog font's average character and so round the form's
@@ -12,6 +13,7 @@
 // controls, their styles and their tab order; the dialog places them in pixels at its monitor's
 // dpi when it starts, as the main window does, and again when the dpi changes.
 
+#include "serial/WindowsSerialDevices.h"
 #include "win32/DialogTemplate.h"
 #include "win32/WindowLayout.h"
 
@@ -31,8 +33,10 @@ public:
     // was). The system's registered ports unless told otherwise.
     using ListPorts = std::function<std::optional<std::vector<std::string>>()>;
 
-    // Shown over `owner`; nothing is made until ChoosePort().
-    PortSettingsDialog(HWND owner, TakePort takePort, ListPorts listPorts = {});
+    // Shown over `owner`; nothing is made until ChoosePort(). The devices behind the ports, for the
+    // names Windows shows for them, are the system's (SetupAPI's) unless told otherwise.
+    PortSettingsDialog(HWND owner, TakePort takePort, ListPorts listPorts = {},
+                       ListWindowsSerialDevices listDevices = {});
     ~PortSettingsDialog();
     PortSettingsDialog(const PortSettingsDialog&) = delete;
     PortSettingsDialog& operator=(const PortSettingsDialog&) = delete;
@@ -54,20 +58,29 @@ private:
     void OfferPort();
     void RefreshPortList();
     void WidenDropDownToItsEntries();
+    void MakePortTip();
+    void ShowPortTip(const std::wstring& portText);
+    std::wstring SelectedEntry() const;
     void Confirm();
 
     const HWND owner_;
     const TakePort takePort_;
     const ListPorts listPorts_;
+    const ListWindowsSerialDevices listDevices_;
     DialogTemplate template_;
     HWND window_ = nullptr;
     HWND portLabel_ = nullptr;
     HWND portCombo_ = nullptr;
+    // The field's tooltip, owned by the dialog and destroyed with it.
+    HWND portTip_ = nullptr;
     // The name offered, as it came, and as the field shows it.
     std::string offeredName_;
     std::wstring offeredText_;
     // The ports last listed, offered again when they cannot be listed.
     std::vector<std::string> ports_;
+    // The devices as listed when the dialog was shown; none when they could not be listed, so that
+    // no name is shown for a device that may since have given its port to another.
+    std::vector<WindowsSerialDevice> devices_;
     WindowLayout layout_;
     UniqueFont font_;
 };

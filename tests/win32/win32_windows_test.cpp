@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -105,13 +106,13 @@ std::string ReadBytes(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The tooltip text of a status panel, as the window's tooltip control holds it.
-std::string PanelTip(HWND mainWindow, int panel)
+// The tooltip control that `owner` owns; nullptr when it has none.
+HWND TooltipOf(HWND owner)
 {
     struct Search {
         HWND owner;
         HWND found = nullptr;
-    } search{mainWindow};
+    } search{owner};
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
         [](HWND window, LPARAM context) -> BOOL {
@@ -125,16 +126,58 @@ std::string PanelTip(HWND mainWindow, int panel)
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr)
-        return "(no tooltip control)";
+    return search.found;
+}
+
+// The text of the tool (`window`, `id`) as the tooltip control `tips` holds it.
+std::string ToolText(HWND tips, HWND window, UINT_PTR id)
+{
     wchar_t text[1024]{};
     TTTOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.hwnd = ::GetDlgItem(mainWindow, StatusBarId);
-    tool.uId = static_cast<UINT_PTR>(panel);
+    tool.hwnd = window;
+    tool.uId = id;
     tool.lpszText = text;
-    ::SendMessageW(search.found, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(tips, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
     return Narrow(text);
+}
+
+// The tooltip text of a status panel, as the window's tooltip control holds it.
+std::string PanelTip(HWND mainWindow, int panel)
+{
+    const HWND tips = TooltipOf(mainWindow);
+    if (tips == nullptr)
+        return "(no tooltip control)";
+    return ToolText(tips, ::GetDlgItem(mainWindow, StatusBarId), static_cast<UINT_PTR>(panel));
+}
+
+// The edit field of a combo box that has one.
+HWND EditOf(HWND combo) { return ::FindWindowExW(combo, nullptr, L"Edit", nullptr); }
+
+// The tooltip text of the settings dialog's port field: the same over the combo box and over its
+// edit field, where the mouse is over the text.
+std::string FieldTip(HWND dialog)
+{
+    const HWND tips = TooltipOf(dialog);
+    if (tips == nullptr)
+        return "(no tooltip control)";
+    const HWND combo = ::GetDlgItem(dialog, PortComboId);
+    const std::string overBox = ToolText(tips, dialog, reinterpret_cast<UINT_PTR>(combo));
+    const std::string overText = ToolText(tips, dialog, reinterpret_cast<UINT_PTR>(EditOf(combo)));
+    if (overBox != overText)
+        return "over the box: \"" + overBox + "\", over the text: \"" + overText + "\"";
+    return overBox;
+}
+
+// Typed over the field's whole text, as the keyboard types: the text selected, Backspace, then
+// each character.
+void TypeInto(HWND combo, std::wstring_view text)
+{
+    const HWND edit = EditOf(combo);
+    ::SendMessageW(edit, EM_SETSEL, 0, -1);
+    ::SendMessageW(edit, WM_CHAR, VK_BACK, 1);
+    for (const wchar_t letter : text)
+        ::SendMessageW(edit, WM_CHAR, letter, 1);
 }
 
 // What the error box would have shown.
@@ -896,6 +939,110 @@ TEST_F(Win32Windows, TheDialogOffersTheRegisteredPortsAndTheCurrentName)
     EXPECT_EQ(lists[1], lists[0]) << "a second show doubled the list";
     EXPECT_EQ(Panel(main, PortPanel), "COM7");
     EXPECT_FALSE(fs::exists(settingsFile) && ReadBytes(settingsFile).find("COM9") != std::string::npos);
+}
+
+// Devices as SetupAPI might list them: an adapter with the name Windows shows for it, a port whose
+// device has no such name, and two devices that both claim COM9 (which one COM9 is cannot be told).
+const std::vector<WindowsSerialDevice> MadeUpDevices = {
+    {"USB\\VID_1A86&PID_7523\\5&1A2B3C4&0&2", "COM5", "USB-SERIAL CH340 (COM5)"},
+    {"ACPI\\PNP0501\\0", "COM3", ""},
+    {"FTDIBUS\\VID_0403+PID_6001+A600XYZA\\0000", "COM9", "USB Serial Port (COM9)"},
+    {"FTDIBUS\\VID_0403+PID_6001+A600XYZB\\0000", "COM9", "USB Serial Port (COM9)"},
+};
+
+PortSettingsDialog::ListPorts MadeUpPorts()
+{
+    return [] { return std::optional(std::vector<std::string>{"COM1", "COM3", "COM5"}); };
+}
+
+// The field's tooltip is the name Windows shows for the device behind the port in the field, as the
+// dialog opens, as a name is typed and as one is picked from the list; nothing when none is known.
+TEST_F(Win32Windows, TheFieldsTooltipNamesTheDeviceBehindThePortInIt)
+{
+    const HWND main = Open();
+    PortSettingsDialog dialog(
+        main, [](const std::string&) {}, MadeUpPorts(), [] { return std::optional(MadeUpDevices); });
+    struct Typed {
+        const wchar_t* name;
+        const char* tip;
+    };
+    const Typed typed[] = {
+        {L"COM3", ""},
+        {L"COM5", "USB-SERIAL CH340 (COM5)"},
+        {L"COM7", ""},
+        // The name as Windows compares port names.
+        {L"com5", "USB-SERIAL CH340 (COM5)"},
+        {L"\\\\.\\COM5", "USB-SERIAL CH340 (COM5)"},
+        {L"COM9", ""},
+        {L"COM55", ""},
+        {L"", ""},
+    };
+    // Picked with the arrow keys from the list (COM1, COM3, COM5), none picked at first.
+    struct Picked {
+        UINT key;
+        const char* entry;
+        const char* tip;
+    };
+    const Picked picks[] = {
+        {VK_DOWN, "COM1", ""},
+        {VK_DOWN, "COM3", ""},
+        {VK_DOWN, "COM5", "USB-SERIAL CH340 (COM5)"},
+        {VK_UP, "COM3", ""},
+    };
+    bool ran = false;
+    WhenTheDialogIsOpen([&](HWND shown) {
+        ran = true;
+        const HWND combo = ::GetDlgItem(shown, PortComboId);
+        EXPECT_EQ(FieldTip(shown), "USB-SERIAL CH340 (COM5)") << "as the dialog opens";
+        for (const Typed& each : typed) {
+            TypeInto(combo, each.name);
+            ASSERT_EQ(Text(combo), Narrow(each.name));
+            EXPECT_EQ(FieldTip(shown), each.tip) << "typed " << Narrow(each.name);
+        }
+        for (const Picked& each : picks) {
+            ::SendMessageW(EditOf(combo), WM_KEYDOWN, each.key, 1);
+            ASSERT_EQ(Text(combo), each.entry);
+            EXPECT_EQ(FieldTip(shown), each.tip) << "picked " << each.entry;
+        }
+        Command(shown, IDCANCEL);
+    });
+    dialog.ChoosePort("COM5");
+    EXPECT_TRUE(ran);
+}
+
+// The devices are listed at each show; when they cannot be listed, no name is shown, not even one
+// listed before (the port may have been given to another device since). Wine lists no devices.
+TEST_F(Win32Windows, TheFieldHasNoTooltipWhenNoDeviceIsKnown)
+{
+    RememberPort("COM5");
+    const HWND main = Open();
+    const std::optional<std::vector<WindowsSerialDevice>> lists[] = {
+        MadeUpDevices,
+        std::nullopt,
+        std::vector<WindowsSerialDevice>{},
+    };
+    std::size_t listed = 0;
+    PortSettingsDialog dialog(
+        main, [](const std::string&) {}, MadeUpPorts(), [&] { return lists[listed++]; });
+    std::vector<std::string> tips;
+    for (std::size_t show = 0; show < std::size(lists); ++show) {
+        WhenTheDialogIsOpen([&](HWND shown) {
+            tips.push_back(FieldTip(shown));
+            Command(shown, IDCANCEL);
+        });
+        dialog.ChoosePort("COM5");
+    }
+    EXPECT_EQ(tips, (std::vector<std::string>{"USB-SERIAL CH340 (COM5)", "", ""}));
+    EXPECT_EQ(listed, std::size(lists));
+
+    // The program's own dialog, with the system's list.
+    std::string systemTip = "(not shown)";
+    WhenTheDialogIsOpen([&](HWND shown) {
+        systemTip = FieldTip(shown);
+        Command(shown, IDCANCEL);
+    });
+    Command(main, SettingsCommand);
+    EXPECT_EQ(systemTip, "");
 }
 
 // The dialog manager moves the focus: Tab and Shift+Tab through the field and the buttons from left
