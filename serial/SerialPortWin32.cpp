@@ -1,6 +1,6 @@
 #include "serial/SerialPort.h"
 
-#include "serial/PortDeviceNameWin32.h"
+#include "platform/Win32Text.h"
 #include "serial/SerialPortList.h"
 #include "serial/WindowsPortName.h"
 
@@ -80,8 +80,9 @@ Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName, 
     // Share mode 0: Windows refuses everyone else while we hold the port, and refuses us while
     // anyone else does, so the reader's bytes are never split between two programs.
     // Overlapped, so that a wait for the port's events can be pending while it is read.
-    UniqueHandle port(::CreateFileW(DeviceName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
+    const std::wstring device = Widen(DeviceNamespaceName(name));
+    UniqueHandle port(::CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
     if (!port.Valid())
         return Failure(ExplainPortError(name, static_cast<int>(::GetLastError())));
     // Asked before the queue, the events and the timeouts below are set on the device.
