@@ -3,8 +3,8 @@
 // tool cannot read a line edit's text, and this is the moment the new code is in the field (it is
 // painted on the next pass of the event loop).
 
-#include "app/MainWindow.h"
-#include "app/Startup.h"
+#include "qt/MainWindow.h"
+#include "qt/Startup.h"
 #include "support/Widgets.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "app/DesktopLook.h"
+#include "qt/DesktopLook.h"
 
-#include "app/ProgramIconImages.h"
+#include "qt/ProgramIconImages.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "widgets/MenuBarKeyboard.h"
+#include "qt/MenuBarKeyboard.h"
 
 #include <QKeySequence>
 #include <QMenuBar>

@@ -1,4 +1,4 @@
-#include "widgets/WindowLook.h"
+#include "qt/WindowLook.h"
 
 #include <QScreen>
 #include <QStyle>

@@ -9,7 +9,7 @@
 //
 //     icon-images --ico DRAWING.svg OUTPUT.ico
 
-#include "app/WindowsIconFile.h"
+#include "packaging/icon/WindowsIconFile.h"
 
 #include <QImage>
 #include <QPainter>
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
 
     std::ofstream out(argv[2]);
     out << "// Made by icon-images from " << QString::fromLocal8Bit(argv[1]).section('/', -1).toStdString()
-        << " while building; not to be edited.\n\n#include \"app/ProgramIconImages.h\"\n\nnamespace {\n";
+        << " while building; not to be edited.\n\n#include \"qt/ProgramIconImages.h\"\n\nnamespace {\n";
     for (const int size : Sizes) {
         const QImage image = Draw(drawing, size);
         out << "\nconstexpr std::uint32_t Pixels" << size << "[] = {";

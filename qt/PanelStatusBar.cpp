@@ -1,4 +1,4 @@
-#include "widgets/PanelStatusBar.h"
+#include "qt/PanelStatusBar.h"
 
 #include <QLabel>
 #include <QResizeEvent>

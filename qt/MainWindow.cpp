@@ -1,10 +1,10 @@
-#include "app/MainWindow.h"
+#include "qt/MainWindow.h"
 
-#include "settings/PortSettingsDialog.h"
+#include "qt/PortSettingsDialog.h"
 #include "ui_MainWindow.h"
-#include "widgets/MenuBarKeyboard.h"
-#include "widgets/ShowingErrors.h"
-#include "widgets/WindowLook.h"
+#include "qt/MenuBarKeyboard.h"
+#include "qt/ShowingErrors.h"
+#include "qt/WindowLook.h"
 
 #include <QShowEvent>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "app/WindowsIconFile.h"
+#include "packaging/icon/WindowsIconFile.h"
 
 #include <QBuffer>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "app/Startup.h"
+#include "qt/Startup.h"
 
-#include "app/CommandLine.h"
-#include "app/DesktopLook.h"
-#include "app/MainWindow.h"
+#include "qt/CommandLine.h"
+#include "qt/DesktopLook.h"
+#include "qt/MainWindow.h"
 #include "desk/Settings.h"
-#include "widgets/ErrorBox.h"
-#include "widgets/StopSignalWatcher.h"
+#include "qt/ErrorBox.h"
+#include "qt/StopSignalWatcher.h"
 
 #include <QApplication>
 #include <csignal>

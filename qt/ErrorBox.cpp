@@ -1,4 +1,4 @@
-#include "widgets/ErrorBox.h"
+#include "qt/ErrorBox.h"
 
 #include "platform/DetailedError.h"
 

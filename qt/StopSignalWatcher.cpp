@@ -1,4 +1,4 @@
-#include "widgets/StopSignalWatcher.h"
+#include "qt/StopSignalWatcher.h"
 
 #include <QSocketNotifier>
 #include <array>

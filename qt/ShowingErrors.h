@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/ErrorBox.h"
+#include "qt/ErrorBox.h"
 
 #include <utility>
 

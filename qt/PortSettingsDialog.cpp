@@ -1,9 +1,9 @@
-#include "settings/PortSettingsDialog.h"
+#include "qt/PortSettingsDialog.h"
 
 #include "serial/SerialPortList.h"
 #include "ui_PortSettingsDialog.h"
-#include "widgets/ShowingErrors.h"
-#include "widgets/WindowLook.h"
+#include "qt/ShowingErrors.h"
+#include "qt/WindowLook.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
