@@ -1,13 +1,15 @@
 #pragma once
 
-// What can fail returns a Result: the value, or why there is none. One convention for the whole
-// program (GCC 12 has no std::expected); exceptions are kept for the errors that end a user's
-// command with the standard error box.
+// What can fail returns a Result: the value, or why there is none (an Error unless the failure
+// needs a type of its own). One convention for the whole program (GCC 12 has no std::expected);
+// exceptions are kept for what the program cannot go on after.
 //
 //     Result<SerialPort, PortOpenFailure> port = SerialPort::Open(name);
 //     if (!port)
 //         return Failure(port.Error());
 //     Use(*port);
+
+#include "platform/Error.h"
 
 #include <cassert>
 #include <optional>
@@ -26,7 +28,7 @@ Failed<std::decay_t<E>> Failure(E&& error)
     return {std::forward<E>(error)};
 }
 
-template <typename T, typename E>
+template <typename T, typename E = Error>
 class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
