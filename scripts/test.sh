@@ -2,8 +2,13 @@
 # Installs what is missing, builds, and runs every test: once built by GCC with AddressSanitizer
 # and UndefinedBehaviorSanitizer, where any finding fails the run, once built by Clang as a release
 # with Debian's hardening flags (as a packager builds it), and then the Windows build's tests under
-# Wine (scripts/test-windows.sh). The sanitized build is the only GCC build: it is optimised as the
-# program is (RelWithDebInfo), so GCC's warnings that need optimisation still stop it.
+# Wine (scripts/test-windows.sh).
+#
+# The sanitized build is the one GCC build and a debug build (assertions on), lightly optimised
+# (-O1, as the sanitizers' own documentation advises), so that GCC's warnings that need
+# optimisation still stop it; its debug information is only what the sanitizers' reports need
+# (-g1). The Clang release leaves out the debug information a packager would split off: it changes
+# no check, only the time taken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +32,7 @@ build() {
 }
 
 echo "== Tests built by GCC, under AddressSanitizer and UndefinedBehaviorSanitizer"
-build build-sanitize -DVORLIN_SANITIZE=ON
+build build-sanitize -DVORLIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
 (
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -37,7 +42,7 @@ build build-sanitize -DVORLIN_SANITIZE=ON
 
 echo "== Tests built by Clang as a release, with Debian's hardening flags"
 CXX=clang++ \
-    CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS | sed 's/\(^\| \)-g\( \|$\)/ /')" \
     LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     build build-clang-release -DCMAKE_BUILD_TYPE=Release
 run_tests build-clang-release
