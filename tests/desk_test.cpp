@@ -397,6 +397,41 @@ TEST_F(VanishingReader, IsLeftToTheUserOnceTheyAct)
     }
 }
 
+// The user's own Rozłącz lets the reader go for good, though its adapter could tell it from others:
+// neither a wake-up nor a device arriving takes it back, however long it stays plugged in. Whether
+// it was connected by the user or taken back after it vanished.
+TEST_F(VanishingReader, IsNeverTakenBackAfterTheUsersOwnRozlacz)
+{
+    for (const bool arrivalsReported : {false, true}) {
+        for (const bool takenBack : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (arrivalsReported ? "arrivals reported" : "looks on a timer")
+                                              << (takenBack ? ", taken back after it vanished" : ""));
+            windowReportsArrivals = arrivalsReported;
+            ConnectThenUnplug(Reader);
+            ports.Plug("COM4", Reader);
+            if (takenBack) {
+                desk->DevicesArrived(now);
+                WaitFor(Desk::ReaderWatchInterval);
+                ASSERT_TRUE(desk->Connected());
+            } else {
+                desk->ToggleConnection(now);
+                ASSERT_TRUE(desk->Connected());
+            }
+
+            desk->ToggleConnection(now);
+            ASSERT_FALSE(desk->Connected());
+            EXPECT_FALSE(desk->NextWake()) << "nothing is awaited";
+            now += 5 * Desk::ReaderWatchInterval;
+            desk->Wake(now);
+            desk->DevicesArrived(now);
+            EXPECT_FALSE(desk->Connected());
+            EXPECT_FALSE(ports.IsOpen("COM4"));
+            EXPECT_EQ(desk->View().status, "Rozłączono");
+            ports.Unplug("COM4");
+        }
+    }
+}
+
 // A window that is told of devices arriving reports them, and the desk looks then, not on a timer.
 class VanishingReaderWithArrivalsReported : public VanishingReader {
 protected:

@@ -462,6 +462,18 @@ protected:
         Unplug(reader);
     }
 
+    // Whether the window woke the desk to look for the vanished reader at `moment` or later: each
+    // look asks for the next one a watch interval after it.
+    bool LooksForTheReaderAfter(Desk::Clock::time_point moment)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const std::optional<Desk::Clock::time_point> next = window->desk().NextWake();
+                return next && *next >= moment + Desk::ReaderWatchInterval;
+            },
+            5000);
+    }
+
     static std::string KernelName(const PseudoTerminal& terminal)
     {
         return std::filesystem::path(terminal.DevicePath()).filename();
@@ -479,7 +491,7 @@ TEST_F(VanishedReaderTest, TakesBackByItselfTheDeviceThatVanished)
     PseudoTerminal other;
     PlugIn(other, FakeUsbAdapter{.serialNumber = "B20Q9ABC"});
     link.PointAt(other);
-    QTest::qWait(1500);
+    EXPECT_TRUE(LooksForTheReaderAfter(Desk::Clock::now()));
     EXPECT_FALSE(Connected()) << "another adapter of the reader's model";
     EXPECT_FALSE(other.HeldExclusively());
     Unplug(other);
@@ -494,6 +506,26 @@ TEST_F(VanishedReaderTest, TakesBackByItselfTheDeviceThatVanished)
     EXPECT_TRUE(CodeShows("04 A1 3C 7F 22 "));
 }
 
+// After the user's own Rozłącz nothing is watched for, though the reader's adapter could tell it
+// from others: it stays let go.
+TEST_F(VanishedReaderTest, StaysLetGoAfterTheUsersOwnRozlacz)
+{
+    PseudoTerminal reader;
+    PlugIn(reader, readersAdapter);
+    link.PointAt(reader);
+    StartWith(link.Name());
+    Toggle();
+    ASSERT_TRUE(Connected());
+
+    Toggle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->desk().NextWake()) << "nothing is awaited";
+    EXPECT_FALSE(Widget<QTimer>("wakeTimer")->isActive());
+    EXPECT_FALSE(Connected());
+    EXPECT_FALSE(reader.HeldExclusively());
+    EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");
+}
+
 // A pseudo-terminal (the simulator's), a built-in port: nothing tells the device from the next one
 // to get its name, so nothing under that name is taken for the reader.
 TEST_F(VanishedReaderTest, NeverTakesBackADeviceWithNothingToIdentifyIt)
@@ -503,7 +535,10 @@ TEST_F(VanishedReaderTest, NeverTakesBackADeviceWithNothingToIdentifyIt)
 
     PseudoTerminal sameName;
     link.PointAt(sameName);
-    QTest::qWait(1500);
+    // Nothing will look: no wake-up is asked for, and the port is not watched.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->desk().NextWake());
+    EXPECT_FALSE(Widget<QTimer>("wakeTimer")->isActive());
     EXPECT_FALSE(Connected());
     EXPECT_FALSE(sameName.HeldExclusively());
     EXPECT_SEEN(Look(), "Połącz", "Połącz", true, "Rozłączono");

@@ -191,6 +191,9 @@ const LineCase LineCases[] = {
     // A card swapped for another on the reader without a rest between their repeats.
     {"HeldCardSwappedForAnotherWithoutARest",
      Joined({Held(10ms, Code, 300ms, 30ms), Held(310ms, NextCard, 300ms, 30ms)}), {Text(Code)}},
+    {"HeldCardWithCRSwappedForAnotherWithoutARest",
+     Joined({Held(10ms, With(Code, {0x0D}), 300ms, 30ms), Held(310ms, With(NextCard, {0x0D}), 300ms, 30ms)}),
+     {Text(Code)}},
 
     // A line that never rests shows nothing; once it stops the next card shows whole.
     {"FloodThenTheNextCard", Joined({Paced(10ms, Flood), Paced(1500ms, NextCard)}), {Text(NextCard)}},

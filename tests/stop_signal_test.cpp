@@ -19,12 +19,11 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <pthread.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
@@ -192,6 +191,68 @@ TEST(UnreadStandardError, AReportThatCannotBeWrittenDoesNotEndTheProgram)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << HowItEnded(status);
 }
 
+}  // namespace
+
+// This executable is linked with -Wl,--wrap=read: each read() of the program's own code passes
+// here (Qt's own reads do not). While a RefillOnEachRead is in force, each is counted, and followed
+// by the signal it names, as a stream of signals refills a pipe the moment it has been read. The
+// refills stop after a thousand, so that a reader that reads until the pipe is empty ends and is
+// reported rather than hanging.
+namespace {
+struct ReadWatch {
+    bool on = false;
+    int signal = 0;
+    int refillsLeft = 0;
+    int reads = 0;
+    int fd = -1;  // what the last read was of
+};
+ReadWatch readWatch;
+}  // namespace
+
+extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
+
+extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size)
+{
+    const ssize_t got = __real_read(fd, buffer, size);
+    if (readWatch.on) {
+        const int savedErrno = errno;
+        ++readWatch.reads;
+        readWatch.fd = fd;
+        if (readWatch.signal != 0 && readWatch.refillsLeft > 0) {
+            --readWatch.refillsLeft;
+            ::raise(readWatch.signal);
+        }
+        errno = savedErrno;
+    }
+    return got;
+}
+
+namespace {
+
+// Counts reads for as long as it lives, raising `signal` after each (none for 0).
+class RefillOnEachRead {
+public:
+    explicit RefillOnEachRead(int signal) { readWatch = {.on = true, .signal = signal, .refillsLeft = 1000}; }
+    ~RefillOnEachRead() { readWatch.on = false; }
+    RefillOnEachRead(const RefillOnEachRead&) = delete;
+    RefillOnEachRead& operator=(const RefillOnEachRead&) = delete;
+};
+
+int PipeReads()
+{
+    return readWatch.reads;
+}
+
+// Runs the event loop until `done` says so, or 10 s have passed.
+template <typename Done>
+void WaitUntil(Done done)
+{
+    using namespace std::chrono_literals;
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < giveUp)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+}
+
 // The watcher in this process, with the stop signals at their defaults, as a desktop starts the
 // program, whatever ctest set; they are put back afterwards.
 class WatcherInThisProcess : public ::testing::Test {
@@ -240,32 +301,49 @@ TEST_F(WatcherInThisProcess, BeginsTheStopOnce)
 }
 
 // A stream of stop signals, as fast as another process can send them, must not keep the watcher
-// from beginning the stop: each signal refills the pipe the watcher reads.
+// from beginning the stop: each signal refills the pipe the watcher reads. Here a signal is raised
+// as each read of the pipe returns, so that the pipe is never empty when the watcher looks again,
+// however fast or slow the machine.
 TEST_F(WatcherInThisProcess, AStreamOfSignalsDoesNotHoldUpTheStop)
 {
-    using namespace std::chrono_literals;
+    int readsBeforeTheStop = -1;
+    StopSignalWatcher watcher([&readsBeforeTheStop] { readsBeforeTheStop = PipeReads(); });
+    const RefillOnEachRead stream(SIGTERM);
+    ::raise(SIGTERM);
+    WaitUntil([&readsBeforeTheStop] { return readsBeforeTheStop >= 0; });
+    EXPECT_EQ(readsBeforeTheStop, 1) << "the stop waited for the pipe to be empty";
+}
+
+// Once the stop has begun the system drops the stop signals: they could only interrupt the
+// program's last steps. A second signal raised inside the stop is one of them.
+TEST_F(WatcherInThisProcess, FromTheStopOnTheStopSignalsAreIgnored)
+{
     int stops = 0;
-    StopSignalWatcher watcher([&stops] { ++stops; });
-    std::atomic<bool> done = false;
-    // The sender keeps the signal out of its own thread, so that each one lands in this one, and
-    // gives up by itself, so that a watcher that never returns is reported, not waited on.
-    std::thread sender([&done] {
-        sigset_t stop;
-        ::sigemptyset(&stop);
-        ::sigaddset(&stop, SIGTERM);
-        ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-        const auto giveUp = std::chrono::steady_clock::now() + 10s;
-        while (!done && std::chrono::steady_clock::now() < giveUp)
-            ::kill(::getpid(), SIGTERM);
+    int readsAtTheStop = 0;
+    std::vector<std::string> notIgnored;
+    StopSignalWatcher watcher([&] {
+        ++stops;
+        for (const int signal : StopSignals) {
+            struct sigaction now {};
+            ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+            if (now.sa_handler != SIG_IGN)
+                notIgnored.emplace_back(::sigabbrev_np(signal));
+        }
+        ::raise(SIGHUP);
+        readsAtTheStop = PipeReads();
     });
-    const auto start = std::chrono::steady_clock::now();
-    while (stops == 0 && std::chrono::steady_clock::now() - start < 12s)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    const auto took = std::chrono::steady_clock::now() - start;
-    done = true;
-    sender.join();
+    const RefillOnEachRead counting(0);
+    ::raise(SIGTERM);
+    WaitUntil([&stops] { return stops > 0; });
+    EXPECT_EQ(notIgnored, std::vector<std::string>{});
+    // The SIGHUP was dropped, not noted: the pipe holds nothing, whether or not the watcher has
+    // had its turn to read it since.
+    QCoreApplication::processEvents();
+    ASSERT_GE(readWatch.fd, 0) << "the watcher never read its pipe";
+    char left = 0;
+    EXPECT_EQ(__real_read(readWatch.fd, &left, 1), -1) << "the second signal is in the pipe";
+    EXPECT_EQ(PipeReads(), readsAtTheStop) << "the second signal was read from the pipe";
     EXPECT_EQ(stops, 1);
-    EXPECT_LT(took, 5s) << "the stop waited for the signals to end";
 }
 
 }  // namespace

@@ -37,13 +37,18 @@ std::string_view FinalCtrlZs(std::string_view body)
     return body.substr(end);
 }
 
-// The ending a save gives the lines it adds: the file's first, or "\n".
+// The ending a save gives the lines it adds: the file's first, or for a file without one the
+// system's own.
 std::string_view FirstEnding(const std::vector<RawLine>& lines)
 {
     for (const RawLine& line : lines)
         if (!line.ending.empty())
             return line.ending;
+#ifdef _WIN32
+    return "\r\n";
+#else
     return "\n";
+#endif
 }
 
 std::string Line(std::size_t index, const char* what)

@@ -1,95 +1,16 @@
-// The program's portable parts, built for Windows and run under Wine: the INI text and its
-// encodings, the order of port names. Card codes and their reception run the Linux build's own
-// table (reception_test); the Linux tests drive the same code through pseudo-terminals; these need
-// no port.
+// The program's portable parts, built for Windows and run under Wine: the order of port names.
+// Card codes and their reception, and the INI text and its encodings, run the Linux build's own
+// tables (reception_test, profile_text_test); the Linux tests drive the same code through
+// pseudo-terminals; these need no port.
 
-#include "profile/ProfileEncoding.h"
-#include "profile/ProfileText.h"
 #include "serial/PortNameOrder.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
-
-using namespace std::chrono_literals;
-using Bytes = std::vector<std::uint8_t>;
-
-struct FindCase {
-    const char* name;
-    std::string content;
-    std::optional<std::string> expected;  // of [CONFIG] COMPORT
-};
-
-std::ostream& operator<<(std::ostream& out, const FindCase& c) { return out << c.name; }
-
-class FindValueOnWindows : public ::testing::TestWithParam<FindCase> { };
-
-TEST_P(FindValueOnWindows, ReadsTheValue)
-{
-    EXPECT_EQ(profile::FindValue(GetParam().content, "CONFIG", "COMPORT"), GetParam().expected);
-}
-
-const FindCase FindCases[] = {
-    {"Crlf", "[CONFIG]\r\nCOMPORT=COM3\r\n", "COM3"},
-    {"LfOnly", "[CONFIG]\nCOMPORT=COM3\n", "COM3"},
-    {"Utf8Bom", "\xEF\xBB\xBF[CONFIG]\r\nCOMPORT=COM3\r\n", "COM3"},
-    {"AnyCase", "[config]\r\ncomport=COM3\r\n", "COM3"},
-    {"SpacesAroundEquals", "[CONFIG]\r\n  COMPORT  =  COM3  \r\n", "COM3"},
-    {"Quoted", "[CONFIG]\r\nCOMPORT=\"COM 3\"\r\n", "COM 3"},
-    {"FirstOfTwoSections", "[CONFIG]\r\nCOMPORT=COM3\r\n[CONFIG]\r\nCOMPORT=COM4\r\n", "COM3"},
-    {"MissingKey", "[CONFIG]\r\nOTHER=1\r\n", std::nullopt},
-    {"MissingSection", "[OTHER]\r\nCOMPORT=COM3\r\n", std::nullopt},
-    {"CommentedOut", "[CONFIG]\r\n;COMPORT=COM3\r\n", std::nullopt},
-    {"DosEnd", "[CONFIG]\r\nCOMPORT=COM3\r\n\x1A", "COM3"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Files, FindValueOnWindows, ::testing::ValuesIn(FindCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(WithValueOnWindows, ChangesOnlyTheValueAndKeepsTheLineEnds)
-{
-    EXPECT_EQ(profile::WithValue("[CONFIG]\r\nCOMPORT=COM3\r\n; note\r\n", "CONFIG", "COMPORT", "COM10"),
-              "[CONFIG]\r\nCOMPORT=COM10\r\n; note\r\n");
-    // A new file takes Windows' own line ends.
-    EXPECT_EQ(profile::WithValue("", "CONFIG", "COMPORT", "COM10"), "[CONFIG]\r\nCOMPORT=COM10\r\n");
-    EXPECT_EQ(profile::WithValue("[A]\nX=1\n", "CONFIG", "COMPORT", "COM10"), "[A]\nX=1\n[CONFIG]\nCOMPORT=COM10\n");
-    EXPECT_EQ(profile::WithValue("[A]\r\nX=1\r\n", "CONFIG", "COMPORT", "COM10"),
-              "[A]\r\nX=1\r\n[CONFIG]\r\nCOMPORT=COM10\r\n");
-    EXPECT_THROW(profile::WithValue("", "CONFIG", "COMPORT", "COM1\r\nX=1"), std::invalid_argument);
-}
-
-TEST(EncodingOnWindows, Utf16FilesReadAsUtf8AndSaveBack)
-{
-    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("P\0o\0\x42\x01\x05\x01\x7A\x01", 10);
-    const profile::DecodedText decoded = profile::Decode(utf16);
-    EXPECT_EQ(decoded.encoding, profile::Encoding::Utf16Le);
-    EXPECT_EQ(decoded.text, "Poł\xC4\x85\xC5\xBA");
-    EXPECT_EQ(profile::Encode(decoded.encoding, decoded.text), utf16);
-    EXPECT_FALSE(profile::Decode(std::string("a\0b", 3)).problem.empty());
-}
-
-TEST(EncodingOnWindows, EightBitTextThatIsNotUtf8IsInTheAnsiCodePage)
-{
-    // "é" is 0xE9 in the code pages of Western Europe (1252) and Poland (1250) alike.
-    const profile::DecodedText ansi = profile::Decode("Caf\xE9");
-    EXPECT_EQ(ansi.encoding, profile::Encoding::AnsiCodePage);
-    EXPECT_EQ(ansi.text, "Café");
-    EXPECT_EQ(profile::Encode(ansi.encoding, ansi.text), "Caf\xE9");
-    EXPECT_EQ(profile::Encode(ansi.encoding, "Порт"), std::nullopt);
-
-    // UTF-8 and ASCII stay as they are.
-    for (const std::string text : {"COM3", "Café", "\xEF\xBB\xBF[CONFIG]"}) {
-        const profile::DecodedText eightBit = profile::Decode(text);
-        EXPECT_EQ(eightBit.encoding, profile::Encoding::EightBit) << text;
-        EXPECT_EQ(eightBit.text, text);
-    }
-}
 
 TEST(PortNameOrder, SortsNumbersAsNumbers)
 {

@@ -5,6 +5,7 @@
 
 #include "PtyLine.h"
 #include "link/CardReader.h"
+#include "link/Reception.h"
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Text.h"
 #include "win32/ElidedText.h"
@@ -554,19 +555,8 @@ bool WaitsWithoutATimer(const MainWindow& window)
 
 // The tests below run with the pseudo-terminal's line status answered, so that Wine's wait for
 // the port's events works on it as on a real port (see tests/win32/CMakeLists.txt).
-struct PiecesCase {
-    const char* name;
-    std::vector<std::vector<std::uint8_t>> pieces;
-};
-
 TEST_F(Win32Windows, ShowsBytesThatComeWhileItWaitsAtTheNextTick)
 {
-    const PiecesCase cases[] = {
-        {"whole", {{0x04, 0xA1, 0x3C, 0x7F, 0x22}}},
-        // The second piece follows as soon as the first was taken in, well within the rest that
-        // ends a burst.
-        {"in two pieces", {{0x06, 0xC1}, {0x2D, 0x0E, 0x9F}}},
-    };
     PtyLine line;
     line.Open();
     RememberPort("COM5");
@@ -574,22 +564,35 @@ TEST_F(Win32Windows, ShowsBytesThatComeWhileItWaitsAtTheNextTick)
     const HWND field = ::GetDlgItem(main, CardCodeFieldId);
     Command(main, ConnectCommand);
     ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
-    for (const PiecesCase& c : cases) {
-        SCOPED_TRACE(c.name);
+
+    ASSERT_TRUE(WaitsWithoutATimer(*window));
+    line.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    EXPECT_TRUE(PumpUntil([&] { return Text(field) == "04 A1 3C 7F 22 "; })) << Text(field);
+
+    // In two pieces: the second follows as soon as the first was taken in, while the desk waits
+    // with a timer for the rest that would end the burst, and must be taken in as it comes. A try
+    // counts only where the desk cannot have seen the line rest between the pieces: from before the
+    // first was sent until after the second was taken in, less than QuietGap passed. Held up longer
+    // (a loaded machine), the desk rightly makes both pieces noise, and the next code is tried.
+    // Taken in only at the timer, the second piece always comes too late, and no try counts.
+    int counted = 0;
+    for (std::uint8_t last = 0; last < 20 && counted == 0; ++last) {
+        SCOPED_TRACE(::testing::Message() << "try " << int(last));
         ASSERT_TRUE(WaitsWithoutATimer(*window));
-        std::string code;
-        for (std::size_t i = 0; i < c.pieces.size(); ++i) {
-            line.Send(c.pieces[i]);
-            for (const std::uint8_t byte : c.pieces[i]) {
-                static constexpr char Digits[] = "0123456789ABCDEF";
-                code += {Digits[byte >> 4], Digits[byte & 15], ' '};
-            }
-            if (i + 1 < c.pieces.size()) {
-                ASSERT_TRUE(PumpUntil([&] { return window->desk().NextWake().has_value(); }));
-            }
+        static constexpr char Digits[] = "0123456789ABCDEF";
+        const std::string code = std::string("06 C1 2D 0E ") + Digits[last >> 4] + Digits[last & 15] + ' ';
+        const Desk::Clock::time_point firstSent = Desk::Clock::now();
+        line.Send({0x06, 0xC1});
+        ASSERT_TRUE(PumpUntil([&] { return window->desk().NextWake().has_value(); }));
+        const Desk::Clock::time_point waitingFor = *window->desk().NextWake();
+        line.Send({0x2D, 0x0E, last});
+        ASSERT_TRUE(PumpUntil([&] { return Text(field) == code || window->desk().NextWake() != waitingFor; }));
+        if (Desk::Clock::now() - firstSent < QuietGap) {
+            ++counted;
+            EXPECT_TRUE(PumpUntil([&] { return Text(field) == code; })) << Text(field);
         }
-        EXPECT_TRUE(PumpUntil([&] { return Text(field) == code; })) << Text(field);
     }
+    EXPECT_EQ(counted, 1) << "the second piece never came within a rest of the first";
     EXPECT_TRUE(WaitsWithoutATimer(*window));
 }
 
