@@ -1,8 +1,8 @@
 // The program on the desktop: Qt's own texts in Polish and the program's icon on both windows.
 
-#include "app/DesktopLook.h"
-#include "app/MainWindow.h"
-#include "settings/PortSettingsDialog.h"
+#include "qt/DesktopLook.h"
+#include "qt/MainWindow.h"
+#include "qt/PortSettingsDialog.h"
 #include "support/QtPrinting.h"
 #include "support/Files.h"
 #include "support/Widgets.h"

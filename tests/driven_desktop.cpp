@@ -6,11 +6,11 @@
 // prints "error <text> | <informative text>" if the error box comes up, then "port <port panel>",
 // and closes the main window.
 
-#include "app/MainWindow.h"
-#include "app/Startup.h"
-#include "settings/PortSettingsDialog.h"
+#include "qt/MainWindow.h"
+#include "qt/Startup.h"
+#include "qt/PortSettingsDialog.h"
 #include "support/Widgets.h"
-#include "widgets/PanelStatusBar.h"
+#include "qt/PanelStatusBar.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,8 +3,8 @@
 
 #include "platform/DetailedError.h"
 #include "support/QtPrinting.h"
-#include "widgets/ErrorBox.h"
-#include "widgets/ShowingErrors.h"
+#include "qt/ErrorBox.h"
+#include "qt/ShowingErrors.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,14 +1,14 @@
 // The main window as the user sees it: start-up, connecting, codes arriving, disconnecting.
 
-#include "app/MainWindow.h"
+#include "qt/MainWindow.h"
 #include "desk/Settings.h"
-#include "settings/PortSettingsDialog.h"
+#include "qt/PortSettingsDialog.h"
 #include "sim/PseudoTerminal.h"
 #include "support/FakeSerialTree.h"
 #include "support/Files.h"
 #include "support/QtPrinting.h"
 #include "support/Widgets.h"
-#include "widgets/PanelStatusBar.h"
+#include "qt/PanelStatusBar.h"
 
 #include <QApplication>
 #include <QClipboard>

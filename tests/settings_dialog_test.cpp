@@ -1,13 +1,13 @@
 // The "Konfiguracja" dialog, opened from the main window as the user opens it.
 
-#include "app/MainWindow.h"
-#include "settings/PortSettingsDialog.h"
+#include "qt/MainWindow.h"
+#include "qt/PortSettingsDialog.h"
 #include "desk/Settings.h"
 #include "support/FakeSerialTree.h"
 #include "support/Files.h"
 #include "support/QtPrinting.h"
 #include "support/Widgets.h"
-#include "widgets/PanelStatusBar.h"
+#include "qt/PanelStatusBar.h"
 
 #include <QAbstractItemView>
 #include <QAction>

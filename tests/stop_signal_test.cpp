@@ -3,14 +3,14 @@
 // this test holds, and must leave the port free when it has gone. And a signal that must not end it:
 // SIGPIPE, when what it reports goes to a pipe that nobody reads.
 
-#include "app/MainWindow.h"
-#include "settings/PortSettingsDialog.h"
-#include "app/Startup.h"
+#include "qt/MainWindow.h"
+#include "qt/PortSettingsDialog.h"
+#include "qt/Startup.h"
 #include "sim/PseudoTerminal.h"
 #include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/Widgets.h"
-#include "widgets/StopSignalWatcher.h"
+#include "qt/StopSignalWatcher.h"
 
 #include <QAction>
 #include <QApplication>
