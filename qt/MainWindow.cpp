@@ -32,8 +32,8 @@ MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, Q
 
     setFont(WithGenericFallback(font(), QFont::SansSerif));
     ui->cardCodeEdit->setFont(WithGenericFallback(ui->cardCodeEdit->font(), QFont::TypeWriter));
-    ui->statusBar->AddPanel(50);
-    ui->statusBar->AddPanel(0, /*fill=*/true);
+    ui->statusBar->addPanel(50);
+    ui->statusBar->addPanel(0, /*fill=*/true);
     setFixedSize(ui->contentArea->maximumWidth(),
                  ui->mainMenu->sizeHint().height() + ui->contentArea->maximumHeight()
                      + ui->statusBar->maximumHeight());
@@ -103,12 +103,12 @@ void MainWindow::showDesk()
     ui->connectButton->setText(Text(view.connectCaption));
     ui->connectAction->setText(Text(view.connectMenuCaption));
     ui->settingsAction->setEnabled(view.settingsEnabled);
-    ui->statusBar->SetPanelText(PortPanel, Text(view.portName));
-    ui->statusBar->SetPanelToolTip(PortPanel, view.portNote.empty()
+    ui->statusBar->setPanelText(PortPanel, Text(view.portName));
+    ui->statusBar->setPanelToolTip(PortPanel, view.portNote.empty()
                                                   ? Text(view.portName)
                                                   : Text(view.portName) + u'\n' + Text(view.portNote));
-    ui->statusBar->SetPanelText(StatusPanel, Text(view.status));
-    ui->statusBar->SetPanelToolTip(StatusPanel, Text(view.statusReason));
+    ui->statusBar->setPanelText(StatusPanel, Text(view.status));
+    ui->statusBar->setPanelToolTip(StatusPanel, Text(view.statusReason));
     // Only a new code changes the field, so that whoever watches it sees each code once.
     if (ui->cardCodeEdit->text() != Text(view.cardCode))
         ui->cardCodeEdit->setText(Text(view.cardCode));

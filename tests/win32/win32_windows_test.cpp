@@ -544,7 +544,7 @@ TEST_F(Win32Windows, LetsGoOfAReaderThatVanishesAndDoesNotTakeItBackByItself)
 // wake it. Whether that came to be.
 bool WaitsWithoutATimer(const MainWindow& window)
 {
-    if (!PumpUntil([&] { return window.desk().Connected() && !window.desk().NextWake(); }))
+    if (!PumpUntil([&] { return window.ShownDesk().Connected() && !window.ShownDesk().NextWake(); }))
         return false;
     bool timerRunning = false;
     for (UINT_PTR timer = 1; timer <= 16; ++timer)
@@ -585,7 +585,7 @@ TEST_F(Win32Windows, ShowsBytesThatComeWhileItWaitsAtTheNextTick)
                 code += {Digits[byte >> 4], Digits[byte & 15], ' '};
             }
             if (i + 1 < c.pieces.size()) {
-                ASSERT_TRUE(PumpUntil([&] { return window->desk().NextWake().has_value(); }));
+                ASSERT_TRUE(PumpUntil([&] { return window->ShownDesk().NextWake().has_value(); }));
             }
         }
         EXPECT_TRUE(PumpUntil([&] { return Text(field) == code; })) << Text(field);
@@ -603,7 +603,7 @@ TEST_F(Win32Windows, LetsGoAtOnceOfAReaderThatVanishesWhileItWaits)
     ASSERT_TRUE(WaitsWithoutATimer(*window));
     line.HangUp();
     EXPECT_TRUE(PumpUntil([&] { return Panel(main, ConnectionPanel) == "Rozłączono"; }));
-    EXPECT_FALSE(window->desk().Connected());
+    EXPECT_FALSE(window->ShownDesk().Connected());
 }
 
 TEST_F(Win32Windows, RozlaczEndsThePortsWaitAndPolaczAtOnceWaitsAnew)
@@ -618,7 +618,7 @@ TEST_F(Win32Windows, RozlaczEndsThePortsWaitAndPolaczAtOnceWaitsAnew)
         Command(main, ConnectCommand);
         ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
         ASSERT_TRUE(WaitsWithoutATimer(*window));
-        const HANDLE event = static_cast<HANDLE>(window->desk().PortHandle());
+        const HANDLE event = static_cast<HANDLE>(window->ShownDesk().PortHandle());
         Command(main, ConnectCommand);
         ASSERT_EQ(Panel(main, ConnectionPanel), "Rozłączono");
         DWORD flags = 0;
@@ -1230,7 +1230,7 @@ TEST_F(Win32Windows, OkWhileConnectedIsRefusedAndSaysWhy)
             Command(dialog, IDCANCEL);
         },
     });
-    window->SettingsDialog().ChoosePort(window->desk().PortName());
+    window->SettingsDialog().ChoosePort(window->ShownDesk().PortName());
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(shownBoxes.size(), 1u);
     EXPECT_EQ(
