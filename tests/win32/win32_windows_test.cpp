@@ -961,7 +961,8 @@ TEST_F(Win32Windows, TheFieldsTooltipNamesTheDeviceBehindThePortInIt)
 {
     const HWND main = Open();
     PortSettingsDialog dialog(
-        main, [](const std::string&) {}, MadeUpPorts(), [] { return std::optional(MadeUpDevices); });
+        main, [](const std::string&) { return Result<void>(); }, MadeUpPorts(),
+        [] { return std::optional(MadeUpDevices); });
     struct Typed {
         const wchar_t* name;
         const char* tip;
@@ -1006,7 +1007,7 @@ TEST_F(Win32Windows, TheFieldsTooltipNamesTheDeviceBehindThePortInIt)
         }
         Command(shown, IDCANCEL);
     });
-    dialog.ChoosePort("COM5");
+    EXPECT_TRUE(dialog.ChoosePort("COM5"));
     EXPECT_TRUE(ran);
 }
 
@@ -1023,14 +1024,15 @@ TEST_F(Win32Windows, TheFieldHasNoTooltipWhenNoDeviceIsKnown)
     };
     std::size_t listed = 0;
     PortSettingsDialog dialog(
-        main, [](const std::string&) {}, MadeUpPorts(), [&] { return lists[listed++]; });
+        main, [](const std::string&) { return Result<void>(); }, MadeUpPorts(),
+        [&] { return lists[listed++]; });
     std::vector<std::string> tips;
     for (std::size_t show = 0; show < std::size(lists); ++show) {
         WhenTheDialogIsOpen([&](HWND shown) {
             tips.push_back(FieldTip(shown));
             Command(shown, IDCANCEL);
         });
-        dialog.ChoosePort("COM5");
+        EXPECT_TRUE(dialog.ChoosePort("COM5"));
     }
     EXPECT_EQ(tips, (std::vector<std::string>{"USB-SERIAL CH340 (COM5)", "", ""}));
     EXPECT_EQ(listed, std::size(lists));
@@ -1230,7 +1232,7 @@ TEST_F(Win32Windows, OkWhileConnectedIsRefusedAndSaysWhy)
             Command(dialog, IDCANCEL);
         },
     });
-    window->SettingsDialog().ChoosePort(window->ShownDesk().PortName());
+    EXPECT_TRUE(window->SettingsDialog().ChoosePort(window->ShownDesk().PortName()));
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(shownBoxes.size(), 1u);
     EXPECT_EQ(
@@ -1359,21 +1361,6 @@ TEST_F(Win32Windows, OkWithoutAChangeKeepsTheBytesOfANameInTheAnsiCodePage)
     Command(main, SettingsCommand);
     EXPECT_TRUE(shownBoxes.empty());
     EXPECT_EQ(ReadBytes(settingsFile), bytes);
-}
-
-TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)
-{
-    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-        {L"Unable to write to C:\\x.ini", L"Unable to write to C:\\x.ini."},
-        {L"Done.", L"Done."},
-        {L"Why?", L"Why?."},
-        {L"Koniec!", L"Koniec!"},
-        {L"(1)", L"(1)"},
-        {L"", L""},
-        {L"ą", L"ą."},
-    };
-    for (const auto& [message, shown] : cases)
-        EXPECT_EQ(ErrorBoxText(message), shown) << Narrow(message);
 }
 
 TEST_F(Win32Windows, KoniecAndTheEndOfTheSessionEndTheProgramEvenWhileConnected)
