@@ -4,6 +4,7 @@
 #include "desk/Settings.h"
 #include "platform/DetailedError.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -20,7 +21,37 @@ constexpr const char* DisconnectedStatus = "Rozłączono";
 constexpr const char* CannotOpenStatus = "Nie można otworzyć portu !";
 constexpr const char* NoCodeYet = "00 00 00 00 00";
 
+// The settings' calls below say a failure by throwing it; the desk answers it as an Error.
+Error ErrorOf(const DetailedError& failure)
+{
+    return {.text = failure.what(), .detail = failure.Detail(), .systemCode = 0};
+}
+
+Result<std::string> NameToRemember(std::string_view given)
+{
+    try {
+        return PortNameToRemember(given);
+    } catch (const DetailedError& refusal) {
+        return Failure(ErrorOf(refusal));
+    }
+}
+
+Result<void> Save(const FilePath& settingsFile, std::string_view portName)
+{
+    try {
+        SaveSettings(settingsFile, portName);
+        return {};
+    } catch (const DetailedError& failure) {  // profile::WriteError
+        return Failure(ErrorOf(failure));
+    }
+}
+
 }  // namespace
+
+std::string DeskView::PortToolTip() const
+{
+    return portNote.empty() ? portName : portName + '\n' + portNote;
+}
 
 void Desk::LogToStandardError(const std::string& line)
 {
@@ -65,6 +96,15 @@ std::optional<Desk::Clock::time_point> Desk::NextWake() const
     return next;
 }
 
+std::optional<std::chrono::milliseconds> Desk::WakeDelay(Clock::time_point now) const
+{
+    const std::optional<Clock::time_point> next = NextWake();
+    if (!next)
+        return std::nullopt;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
+    return std::max(wait, std::chrono::milliseconds::zero());
+}
+
 void Desk::ToggleConnection(Clock::time_point now)
 {
     awaitingReader_ = false;
@@ -80,16 +120,20 @@ void Desk::DevicesArrived(Clock::time_point now)
         LookForVanishedReader(now);
 }
 
-void Desk::ChoosePort(std::string_view portName)
+Result<void> Desk::ChoosePort(std::string_view portName)
 {
     // The name is the one the open line was opened on: changed under it, the window would name one
     // port while codes come from another.
     if (reader_.IsOpen())
-        throw DetailedError("Nie można zmienić portu podczas połączenia",
-                            "Port " + reader_.PortName() + " jest otwarty; najpierw naciśnij Rozłącz.");
-    reader_.SetPortName(PortNameToRemember(portName));
+        return Failure(Error{.text = "Nie można zmienić portu podczas połączenia",
+                             .detail = "Port " + reader_.PortName() + " jest otwarty; najpierw naciśnij Rozłącz.",
+                             .systemCode = 0});
+    Result<std::string> name = NameToRemember(portName);
+    if (!name)
+        return Failure(name.Error());
+    reader_.SetPortName(std::move(*name));
     view_.portName = reader_.PortName();
-    SaveSettings(settingsFile_, reader_.PortName());
+    return Save(settingsFile_, reader_.PortName());
 }
 
 void Desk::Connect(Clock::time_point now)

@@ -7,6 +7,7 @@
 
 #include "link/CardReader.h"
 #include "platform/FilePath.h"
+#include "platform/Result.h"
 #include "serial/SerialDeviceIdentity.h"
 
 #include <chrono>
@@ -27,6 +28,10 @@ struct DeskView {
     std::string cardCode;            // the code field
     bool watchPort = false;          // watch the open port for readability, and call PortReadable()
     int connection = 0;              // counts the opens, so that a window can tell a port from the last
+
+    // The left status panel's tooltip: the whole port name, which the panel may shorten, and under
+    // it why the settings file could not be read.
+    std::string PortToolTip() const;
 };
 
 class Desk {
@@ -64,6 +69,11 @@ public:
     // costs no wake-ups.
     std::optional<Clock::time_point> NextWake() const;
 
+    // How long from `now` until NextWake(), in the whole milliseconds a window's timer counts:
+    // rounded up, as a wake-up that comes early only has the desk ask again, and nothing when it
+    // has passed. Nothing while nothing is awaited.
+    std::optional<std::chrono::milliseconds> WakeDelay(Clock::time_point now) const;
+
     // Połącz or Rozłącz, from the button or the menu.
     void ToggleConnection(Clock::time_point now);
 
@@ -79,11 +89,11 @@ public:
     void OpeningSettings() { awaitingReader_ = false; }
 
     // "OK" in the settings dialog: the name, without the blanks around it, is in use from now on,
-    // and remembered in the settings file. Throws a DetailedError and changes nothing while
-    // connected (whichever window asks), or when the name is too long to be read back (see
-    // PortNameToRemember); throws profile::WriteError when it cannot be remembered, and the name
-    // stays in use.
-    void ChoosePort(std::string_view portName);
+    // and remembered in the settings file. Answers an Error, in Polish with the reason as its
+    // detail, and changes nothing while connected (whichever window asks), or when the name is too
+    // long to be read back (see PortNameToRemember). Answers the save's Error ("Unable to write to
+    // ...") when the name cannot be remembered; the name then stays in use.
+    Result<void> ChoosePort(std::string_view portName);
 
     // The watched port has something to read.
     void PortReadable(Clock::time_point now);

@@ -1,5 +1,6 @@
 #include "qt/MainWindow.h"
 
+#include "desk/WindowTexts.h"
 #include "qt/PortSettingsDialog.h"
 #include "ui_MainWindow.h"
 #include "qt/MenuBarKeyboard.h"
@@ -9,7 +10,6 @@
 #include <QShowEvent>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -19,6 +19,7 @@ constexpr int PortPanel = 0;
 constexpr int StatusPanel = 1;
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString Text(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 
@@ -29,11 +30,18 @@ MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, Q
       wakeTimer_(new QTimer(this))
 {
     ui->setupUi(this);
+    // The words are the desk's, which the Windows program shows too; the button's and the connect
+    // item's come with the desk's view.
+    setWindowTitle(Text(window_text::ProgramName));
+    ui->fileMenu->setTitle(Text(window_text::FileMenu));
+    ui->settingsAction->setText(Text(window_text::SettingsMenuItem));
+    ui->quitAction->setText(Text(window_text::QuitMenuItem));
+    ui->cardCodeGroup->setTitle(Text(window_text::CardCodeGroup));
 
     setFont(WithGenericFallback(font(), QFont::SansSerif));
     ui->cardCodeEdit->setFont(WithGenericFallback(ui->cardCodeEdit->font(), QFont::TypeWriter));
-    ui->statusBar->AddPanel(50);
-    ui->statusBar->AddPanel(0, /*fill=*/true);
+    ui->statusBar->addPanel(50);
+    ui->statusBar->addPanel(0, /*fill=*/true);
     setFixedSize(ui->contentArea->maximumWidth(),
                  ui->mainMenu->sizeHint().height() + ui->contentArea->maximumHeight()
                      + ui->statusBar->maximumHeight());
@@ -81,7 +89,7 @@ PortSettingsDialog& MainWindow::settingsDialog()
 {
     if (settingsDialog_ == nullptr)
         settingsDialog_ =
-            new PortSettingsDialog([this](const std::string& port) { desk_.ChoosePort(port); }, this);
+            new PortSettingsDialog([this](const std::string& port) { return desk_.ChoosePort(port); }, this);
     return *settingsDialog_;
 }
 
@@ -103,12 +111,10 @@ void MainWindow::showDesk()
     ui->connectButton->setText(Text(view.connectCaption));
     ui->connectAction->setText(Text(view.connectMenuCaption));
     ui->settingsAction->setEnabled(view.settingsEnabled);
-    ui->statusBar->SetPanelText(PortPanel, Text(view.portName));
-    ui->statusBar->SetPanelToolTip(PortPanel, view.portNote.empty()
-                                                  ? Text(view.portName)
-                                                  : Text(view.portName) + u'\n' + Text(view.portNote));
-    ui->statusBar->SetPanelText(StatusPanel, Text(view.status));
-    ui->statusBar->SetPanelToolTip(StatusPanel, Text(view.statusReason));
+    ui->statusBar->setPanelText(PortPanel, Text(view.portName));
+    ui->statusBar->setPanelToolTip(PortPanel, Text(view.PortToolTip()));
+    ui->statusBar->setPanelText(StatusPanel, Text(view.status));
+    ui->statusBar->setPanelToolTip(StatusPanel, Text(view.statusReason));
     // Only a new code changes the field, so that whoever watches it sees each code once.
     if (ui->cardCodeEdit->text() != Text(view.cardCode))
         ui->cardCodeEdit->setText(Text(view.cardCode));
@@ -139,11 +145,8 @@ void MainWindow::watchPort()
 
 void MainWindow::armWakeTimer()
 {
-    const std::optional<Desk::Clock::time_point> next = desk_.NextWake();
-    if (!next) {
+    if (const std::optional<std::chrono::milliseconds> wait = desk_.WakeDelay(Desk::Clock::now()))
+        wakeTimer_->start(*wait);
+    else
         wakeTimer_->stop();
-        return;
-    }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Desk::Clock::now());
-    wakeTimer_->start(std::max(wait, std::chrono::milliseconds::zero()));
 }

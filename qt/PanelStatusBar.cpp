@@ -11,16 +11,16 @@ class ElidingLabel : public QLabel {
 public:
     explicit ElidingLabel(QWidget* parent) : QLabel(parent) {}
 
-    void SetWholeText(const QString& text)
+    void setWholeText(const QString& text)
     {
         wholeText_ = text;
         setToolTip(text);
         setAccessibleName(text);
         updateGeometry();
-        Elide();
+        elide();
     }
 
-    const QString& WholeText() const { return wholeText_; }
+    const QString& wholeText() const { return wholeText_; }
 
     QSize sizeHint() const override
     {
@@ -33,11 +33,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QLabel::resizeEvent(event);
-        Elide();
+        elide();
     }
 
 private:
-    void Elide()
+    void elide()
     {
         // Measured as sizeHint() measures: elidedText() alone can cut a text that has exactly the
         // room it asked for.
@@ -53,7 +53,7 @@ private:
 
 PanelStatusBar::PanelStatusBar(QWidget* parent) : QStatusBar(parent) {}
 
-void PanelStatusBar::AddPanel(int minimumWidth, bool fill)
+void PanelStatusBar::addPanel(int minimumWidth, bool fill)
 {
     QLabel* panel = fill ? new QLabel(this) : new ElidingLabel(this);
     panel->setMinimumWidth(minimumWidth);
@@ -63,33 +63,33 @@ void PanelStatusBar::AddPanel(int minimumWidth, bool fill)
     panels_.push_back(panel);
 }
 
-void PanelStatusBar::SetPanelText(int index, const QString& text)
+void PanelStatusBar::setPanelText(int index, const QString& text)
 {
     // The window shows its state after every look at the port; a panel whose text stays asks for
     // no new layout and no repaint.
-    if (PanelText(index) == text)
+    if (panelText(index) == text)
         return;
-    if (auto* eliding = dynamic_cast<ElidingLabel*>(Panel(index)))
-        eliding->SetWholeText(text);
+    if (auto* eliding = dynamic_cast<ElidingLabel*>(panel(index)))
+        eliding->setWholeText(text);
     else
-        Panel(index)->setText(text);
+        panel(index)->setText(text);
 }
 
-QString PanelStatusBar::PanelText(int index) const
+QString PanelStatusBar::panelText(int index) const
 {
-    if (const auto* eliding = dynamic_cast<const ElidingLabel*>(Panel(index)))
-        return eliding->WholeText();
-    return Panel(index)->text();
+    if (const auto* eliding = dynamic_cast<const ElidingLabel*>(panel(index)))
+        return eliding->wholeText();
+    return panel(index)->text();
 }
 
-void PanelStatusBar::SetPanelToolTip(int index, const QString& toolTip)
+void PanelStatusBar::setPanelToolTip(int index, const QString& toolTip)
 {
-    if (PanelToolTip(index) == toolTip)
+    if (panelToolTip(index) == toolTip)
         return;
-    Panel(index)->setToolTip(toolTip);
-    Panel(index)->setAccessibleDescription(toolTip);
+    panel(index)->setToolTip(toolTip);
+    panel(index)->setAccessibleDescription(toolTip);
 }
 
-QString PanelStatusBar::PanelToolTip(int index) const { return Panel(index)->toolTip(); }
+QString PanelStatusBar::panelToolTip(int index) const { return panel(index)->toolTip(); }
 
-QLabel* PanelStatusBar::Panel(int index) const { return panels_.at(static_cast<std::size_t>(index)); }
+QLabel* PanelStatusBar::panel(int index) const { return panels_.at(static_cast<std::size_t>(index)); }

@@ -15,15 +15,15 @@ class PanelStatusBar : public QStatusBar {
 public:
     explicit PanelStatusBar(QWidget* parent = nullptr);
 
-    void AddPanel(int minimumWidth, bool fill = false);
-    void SetPanelText(int index, const QString& text);
+    void addPanel(int minimumWidth, bool fill = false);
+    void setPanelText(int index, const QString& text);
     // The whole text, however much of it the panel shows.
-    QString PanelText(int index) const;
+    QString panelText(int index) const;
     // Also the panel's accessible description, so that a screen reader finds what a mouse finds.
-    void SetPanelToolTip(int index, const QString& toolTip);
-    QString PanelToolTip(int index) const;
+    void setPanelToolTip(int index, const QString& toolTip);
+    QString panelToolTip(int index) const;
 
-    QLabel* Panel(int index) const;
+    QLabel* panel(int index) const;
 
 private:
     std::vector<QLabel*> panels_;  // owned by the bar

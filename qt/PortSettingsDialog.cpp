@@ -1,5 +1,6 @@
 #include "qt/PortSettingsDialog.h"
 
+#include "desk/WindowTexts.h"
 #include "serial/SerialPortList.h"
 #include "ui_PortSettingsDialog.h"
 #include "qt/ShowingErrors.h"
@@ -16,6 +17,11 @@ PortSettingsDialog::PortSettingsDialog(TakePort takePort, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::PortSettingsDialog>()), takePort_(std::move(takePort))
 {
     ui->setupUi(this);
+    // The words are the desk's, which the Windows program shows too.
+    setWindowTitle(QString::fromUtf8(window_text::SettingsDialogTitle));
+    ui->deviceGroup->setTitle(QString::fromUtf8(window_text::DeviceGroup));
+    ui->cancelButton->setText(QString::fromUtf8(window_text::CancelButton));
+    ui->okButton->setText(QString::fromUtf8(window_text::OkButton));
     setFont(WithGenericFallback(font(), QFont::SansSerif));
     // The label sizes itself to its caption, as it does in Qt Designer; the substitute
     // face is wider than the one the form was laid out with.
@@ -119,7 +125,11 @@ void PortSettingsDialog::confirm()
         // now on, also when it cannot be remembered: the error says so, and the dialog stays open
         // for another try or Anuluj.
         const QString text = ui->portCombo->currentText();
-        takePort_(text == offeredText_ ? portName_ : text.toStdString());
+        const Result<void> taken = takePort_(text == offeredText_ ? portName_ : text.toStdString());
+        if (!taken) {
+            ShowErrorBox(taken.Error());
+            return;
+        }
         accept();
     });
 }

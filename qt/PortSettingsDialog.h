@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QDialog>
 #include <filesystem>
 #include <functional>
@@ -16,9 +18,9 @@ class PortSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // "OK" hands the port to `takePort`, which puts it in use and remembers it; when that throws,
-    // the error box shows why and the dialog stays open.
-    using TakePort = std::function<void(const std::string& portName)>;
+    // "OK" hands the port to `takePort`, which puts it in use and remembers it; when that answers an
+    // error, the error box shows it and the dialog stays open.
+    using TakePort = std::function<Result<void>(const std::string& portName)>;
     explicit PortSettingsDialog(TakePort takePort, QWidget* parent = nullptr);
     ~PortSettingsDialog() override;
 

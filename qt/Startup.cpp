@@ -4,6 +4,7 @@
 #include "qt/DesktopLook.h"
 #include "qt/MainWindow.h"
 #include "desk/Settings.h"
+#include "desk/WindowTexts.h"
 #include "qt/ErrorBox.h"
 #include "qt/StopSignalWatcher.h"
 
@@ -18,9 +19,9 @@ int RunVorlinDesktop(int& argc, char** argv)
     // --help and --version end with status 1, a report on standard error is lost. Left at its
     // default, SIGPIPE would kill the program instead, at a click, while it holds the port.
     std::signal(SIGPIPE, SIG_IGN);
-    // The application's name captions its message boxes. It is not set as the display name, which
-    // Qt would append to every window title.
-    QCoreApplication::setApplicationName(QStringLiteral("Vorlin Desktop"));
+    // The application's name, which --version gives. It is not set as the display name, which Qt
+    // would append to every window title.
+    QCoreApplication::setApplicationName(QString::fromUtf8(window_text::ProgramName));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLIN_VERSION));
     // Before QApplication, which needs a display: --help and --version answer without one.
     if (const auto status = HandleCommandLine(ArgumentsOf(argc, argv)))

@@ -42,7 +42,7 @@ StopSignalWatcher::StopSignalWatcher(std::function<void()> onStop, QObject* pare
     stopPipe = writeEnd_.Get();
 
     auto* notifier = new QSocketNotifier(readEnd_.Get(), QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &StopSignalWatcher::Drain);
+    connect(notifier, &QSocketNotifier::activated, this, &StopSignalWatcher::drain);
 
     struct sigaction action{};
     action.sa_handler = OnStopSignal;
@@ -57,11 +57,11 @@ StopSignalWatcher::StopSignalWatcher(std::function<void()> onStop, QObject* pare
 StopSignalWatcher::~StopSignalWatcher()
 {
     // Ignored before the pipe closes, so that no handler writes to a closed descriptor's number.
-    IgnoreStopSignals();
+    ignoreStopSignals();
     stopPipe = -1;
 }
 
-void StopSignalWatcher::IgnoreStopSignals() noexcept
+void StopSignalWatcher::ignoreStopSignals() noexcept
 {
     for (const int signal : StopSignals) {
         struct sigaction current{};
@@ -70,7 +70,7 @@ void StopSignalWatcher::IgnoreStopSignals() noexcept
     }
 }
 
-void StopSignalWatcher::Drain()
+void StopSignalWatcher::drain()
 {
     // One read, not until the pipe is empty: under a stream of signals each one refills the pipe,
     // and the stop must begin all the same. What is left wakes the loop again, and is only noted.
@@ -81,6 +81,6 @@ void StopSignalWatcher::Drain()
     stopping_ = true;
     // The stop cannot be taken back; further stop signals would only interrupt the program's last
     // steps (closing the port among them), so from now on the system drops them.
-    IgnoreStopSignals();
+    ignoreStopSignals();
     onStop_();
 }

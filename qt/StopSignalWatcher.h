@@ -27,8 +27,8 @@ public:
     StopSignalWatcher& operator=(const StopSignalWatcher&) = delete;
 
 private:
-    void Drain();
-    static void IgnoreStopSignals() noexcept;
+    void drain();
+    static void ignoreStopSignals() noexcept;
 
     UniqueFd readEnd_;
     UniqueFd writeEnd_;

@@ -3,7 +3,6 @@
 // The clock, the ports and the settings file are the test's: no display, no terminal.
 
 #include "desk/Desk.h"
-#include "platform/DetailedError.h"
 #include "profile/ProfileFile.h"
 #include "support/FakeReaderPorts.h"
 #include "support/Files.h"
@@ -496,12 +495,12 @@ TEST_F(VanishingReaderWithArrivalsReported, AnArrivalTakesNothingThatIsNotAwaite
 TEST_F(DeskTest, AChosenPortIsUsedAndRemembered)
 {
     Start("[CONFIG]\nCOMPORT=COM1\n[OTHER]\nKEY=1\n");
-    desk->ChoosePort("COM7");
+    EXPECT_TRUE(desk->ChoosePort("COM7"));
     EXPECT_EQ(desk->View().portName, "COM7");
     EXPECT_EQ(desk->PortName(), "COM7");
     EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\nCOMPORT=COM7\n[OTHER]\nKEY=1\n");
 
-    desk->ChoosePort("");
+    EXPECT_TRUE(desk->ChoosePort(""));
     EXPECT_EQ(desk->View().portName, "");
     ports.Plug("COM7");
     desk->ToggleConnection(now);
@@ -526,7 +525,7 @@ TEST_F(DeskTest, AChosenPortIsTheOneTheNextStartReads)
     for (const auto& [typed, taken] : cases) {
         SCOPED_TRACE("'" + typed.substr(0, 40) + "'");
         Start("[CONFIG]\nCOMPORT=COM1\n");
-        desk->ChoosePort(typed);
+        EXPECT_TRUE(desk->ChoosePort(typed));
         EXPECT_EQ(desk->PortName(), taken);
         EXPECT_EQ(desk->View().portName, taken);
         EXPECT_EQ(Desk(settingsFile, ports, Log()).PortName(), taken) << "the next start";
@@ -547,15 +546,12 @@ TEST_F(DeskTest, APortNameTooLongToBeReadBackIsRefused)
     for (const std::string& typed : cases) {
         SCOPED_TRACE(typed.size());
         Start(file);
-        try {
-            desk->ChoosePort(typed);
-            ADD_FAILURE() << "taken";
-        } catch (const DetailedError& refusal) {
-            EXPECT_STREQ(refusal.what(), "Nazwa portu jest za długa");
-            EXPECT_EQ(refusal.Detail(),
-                      "Z pliku ustawień odczytuje się najwyżej 2047 bajtów nazwy; dłuższa "
-                      "wróciłaby przy następnym uruchomieniu obcięta.");
-        }
+        const Result<void> chosen = desk->ChoosePort(typed);
+        ASSERT_FALSE(chosen) << "taken";
+        EXPECT_EQ(chosen.Error().text, "Nazwa portu jest za długa");
+        EXPECT_EQ(chosen.Error().detail,
+                  "Z pliku ustawień odczytuje się najwyżej 2047 bajtów nazwy; dłuższa "
+                  "wróciłaby przy następnym uruchomieniu obcięta.");
         EXPECT_EQ(desk->PortName(), "COM1");
         EXPECT_EQ(desk->View().portName, "COM1");
         EXPECT_EQ(ReadBytes(settingsFile), file);
@@ -570,13 +566,10 @@ TEST_F(DeskTest, APortIsNotChosenWhileConnected)
     Start(file);
     ports.Plug("COM5");
     ConnectAndSeeTheLineRest();
-    try {
-        desk->ChoosePort("COM7");
-        ADD_FAILURE() << "taken";
-    } catch (const DetailedError& refusal) {
-        EXPECT_STREQ(refusal.what(), "Nie można zmienić portu podczas połączenia");
-        EXPECT_EQ(refusal.Detail(), "Port COM5 jest otwarty; najpierw naciśnij Rozłącz.");
-    }
+    const Result<void> chosen = desk->ChoosePort("COM7");
+    ASSERT_FALSE(chosen) << "taken";
+    EXPECT_EQ(chosen.Error().text, "Nie można zmienić portu podczas połączenia");
+    EXPECT_EQ(chosen.Error().detail, "Port COM5 jest otwarty; najpierw naciśnij Rozłącz.");
     EXPECT_EQ(desk->PortName(), "COM5");
     EXPECT_EQ(desk->View().portName, "COM5");
     EXPECT_EQ(desk->View().status, "Połączono");
@@ -585,7 +578,7 @@ TEST_F(DeskTest, APortIsNotChosenWhileConnected)
 
     // Once disconnected, the same choice is taken.
     desk->ToggleConnection(now);
-    desk->ChoosePort("COM7");
+    EXPECT_TRUE(desk->ChoosePort("COM7"));
     EXPECT_EQ(desk->View().portName, "COM7");
     EXPECT_EQ(ReadBytes(settingsFile), "[CONFIG]\nCOMPORT=COM7\n");
 }
@@ -594,7 +587,11 @@ TEST_F(DeskTest, AChosenPortThatCannotBeRememberedIsStillUsed)
 {
     const std::filesystem::path unwritable = folder.Path() / "no such folder" / "vorlin-desktop.ini";
     desk = std::make_unique<Desk>(unwritable, ports, Log());
-    EXPECT_THROW(desk->ChoosePort("COM7"), profile::WriteError);
+    const Result<void> chosen = desk->ChoosePort("COM7");
+    ASSERT_FALSE(chosen) << "remembered";
+    // The save's own words, as the error box shows them under each other.
+    EXPECT_EQ(chosen.Error().text, "Unable to write to " + unwritable.string());
+    EXPECT_NE(chosen.Error().detail, "");
     EXPECT_EQ(desk->View().portName, "COM7");
     ports.Plug("COM7");
     desk->ToggleConnection(now);

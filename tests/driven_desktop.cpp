@@ -43,7 +43,7 @@ void Drive()
 {
     MainWindow* window = TopLevel<MainWindow>();
     PortSettingsDialog* dialog = &window->settingsDialog();
-    Print("ready " + Child<PanelStatusBar>(*window, "statusBar")->PanelText(0));
+    Print("ready " + Child<PanelStatusBar>(*window, "statusBar")->panelText(0));
     std::string port;
     if (std::getline(std::cin, port)) {
         // Runs inside the dialog's own event loop, once "Ustawienia" has opened it.
@@ -53,7 +53,7 @@ void Drive()
             Child<QPushButton>(*dialog, "okButton")->click();
         });
         Child<QAction>(*window, "settingsAction")->trigger();
-        Print("port " + Child<PanelStatusBar>(*window, "statusBar")->PanelText(0));
+        Print("port " + Child<PanelStatusBar>(*window, "statusBar")->panelText(0));
     }
     window->close();
 }

@@ -1,5 +1,5 @@
-// Errors that escape an event handler reach the user in the standard error box, and the program
-// goes on.
+// Errors that escape an event handler, or that a call answers, reach the user in the standard error
+// box, and the program goes on. What the box says of an error is the desk's (desk_window_rules_test).
 
 #include "platform/DetailedError.h"
 #include "support/QtPrinting.h"
@@ -16,21 +16,6 @@
 #include <stdexcept>
 
 namespace {
-
-TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)
-{
-    const std::pair<QString, QString> cases[] = {
-        {"Unable to write to /opt/vorlin/vorlin-desktop.ini", "Unable to write to /opt/vorlin/vorlin-desktop.ini."},
-        {"Nie można otworzyć portu !", "Nie można otworzyć portu !"},
-        {"Already ends.", "Already ends."},
-        {"Ends with a comma,", "Ends with a comma,"},
-        {"Ends with a slash/", "Ends with a slash/."},
-        {"Kończy się na ą", "Kończy się na ą."},
-        {"", ""},
-    };
-    for (const auto& [message, shown] : cases)
-        EXPECT_EQ(ErrorBoxText(message), shown) << message.toStdString();
-}
 
 struct SeenBox {
     QString title;
@@ -130,6 +115,35 @@ TEST(CentralErrorBox, ShowsTheReasonAnErrorGivesAsInformativeText)
         SeenBox seen;
         DismissNextBox(seen);
         RunShowingErrors(c.fail);
+        EXPECT_EQ(seen.text, c.text);
+        EXPECT_EQ(seen.informativeText, c.informativeText);
+        EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    }
+}
+
+// An error answered rather than thrown (the desk's refusal of a port, a save that failed) shows the
+// same: its text under the program's name, its detail under the text.
+TEST(CentralErrorBox, ShowsAnAnsweredErrorAsAThrownOne)
+{
+    const struct {
+        Error error;
+        QString text;
+        QString informativeText;
+    } cases[] = {
+        {{.text = "Nie można zmienić portu podczas połączenia",
+          .detail = "Port COM5 jest otwarty; najpierw naciśnij Rozłącz.",
+          .systemCode = 0},
+         "Nie można zmienić portu podczas połączenia.",
+         "Port COM5 jest otwarty; najpierw naciśnij Rozłącz."},
+        {{.text = "Unable to write to /tmp/v.ini", .detail = "Permission denied", .systemCode = 13},
+         "Unable to write to /tmp/v.ini.", "Permission denied"},
+        {{.text = "Nie można zapisać !", .detail = {}, .systemCode = 0}, "Nie można zapisać !", ""},
+    };
+    for (const auto& c : cases) {
+        SeenBox seen;
+        DismissNextBox(seen);
+        ShowErrorBox(c.error);
+        EXPECT_EQ(seen.title, "Vorlin Desktop");
         EXPECT_EQ(seen.text, c.text);
         EXPECT_EQ(seen.informativeText, c.informativeText);
         EXPECT_EQ(seen.icon, QMessageBox::Critical);

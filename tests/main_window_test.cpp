@@ -87,7 +87,7 @@ protected:
     Seen Look() const
     {
         return {Widget<QPushButton>("connectButton")->text(), Widget<QAction>("connectAction")->text(), Widget<QAction>("settingsAction")->isEnabled(),
-                Widget<PanelStatusBar>("statusBar")->PanelText(1)};
+                Widget<PanelStatusBar>("statusBar")->panelText(1)};
     }
 
     // Connected, the window takes nothing for a code until it has seen the reader's line rest: a
@@ -120,7 +120,7 @@ protected:
 TEST_F(MainWindowTest, StartsDisconnectedOnTheBuiltInPort)
 {
     EXPECT_EQ(window->windowTitle(), "Vorlin Desktop");
-    EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->PanelText(0), "COM4");
+    EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->panelText(0), "COM4");
     EXPECT_EQ(Widget<QLineEdit>("cardCodeEdit")->text(), "00 00 00 00 00");
     EXPECT_SEEN(Look(), "Połącz", "P&ołącz", true, "");
     EXPECT_FALSE(Widget<QTimer>("wakeTimer")->isActive()) << "nothing to wait for";
@@ -295,7 +295,7 @@ TEST_F(MainWindowTest, ReportsAPortThatCannotBeOpened)
 
     // Why, for whoever looks: the panel's tooltip, what a screen reader reads, one line of log.
     const QString reason = QStringLiteral("Urządzenie /dev/vorlin-no-such-port nie istnieje");
-    const QLabel* status = Widget<PanelStatusBar>("statusBar")->Panel(1);
+    const QLabel* status = Widget<PanelStatusBar>("statusBar")->panel(1);
     EXPECT_EQ(status->toolTip(), reason);
     EXPECT_EQ(status->accessibleDescription(), reason);
     EXPECT_EQ(logged, "vorlin-desktop: " + reason.toStdString() + "\n");
@@ -318,8 +318,8 @@ TEST_F(MainWindowTest, ALongPortNameNeverHidesTheStatus)
     ASSERT_EQ(Look().status, FailedOpen);
     QTest::qWait(0);
 
-    const QLabel* port = Widget<PanelStatusBar>("statusBar")->Panel(0);
-    const QLabel* status = Widget<PanelStatusBar>("statusBar")->Panel(1);
+    const QLabel* port = Widget<PanelStatusBar>("statusBar")->panel(0);
+    const QLabel* status = Widget<PanelStatusBar>("statusBar")->panel(1);
     EXPECT_GE(status->contentsRect().width(), status->fontMetrics().horizontalAdvance(FailedOpen));
     EXPECT_LE(status->geometry().right(), Widget<PanelStatusBar>("statusBar")->contentsRect().right());
     EXPECT_GE(port->width(), 50);
@@ -328,7 +328,7 @@ TEST_F(MainWindowTest, ALongPortNameNeverHidesTheStatus)
     EXPECT_TRUE(port->text().contains(QChar(0x2026))) << port->text().toStdString();
     EXPECT_TRUE(port->text().endsWith("port0")) << port->text().toStdString();
     EXPECT_EQ(port->toolTip(), longName);
-    EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->PanelText(0), longName);
+    EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->panelText(0), longName);
 }
 
 TEST_F(MainWindowTest, ConnectsShowsCodesAndDisconnects)
@@ -581,7 +581,7 @@ TEST_F(MainWindowTest, ReadsTheRememberedPortAtCreation)
 
     MainWindow restarted(settingsFile);
     EXPECT_EQ(restarted.desk().PortName(), "/dev/ttyACM3");
-    EXPECT_EQ(Child<PanelStatusBar>(restarted, "statusBar")->PanelText(0), "/dev/ttyACM3");
+    EXPECT_EQ(Child<PanelStatusBar>(restarted, "statusBar")->panelText(0), "/dev/ttyACM3");
 }
 
 // A window built on its own, as a test or another program builds it, has its settings dialog.
@@ -596,7 +596,7 @@ TEST_F(MainWindowTest, OpensItsOwnSettingsDialog)
     });
     Widget<QAction>("settingsAction")->trigger();
     EXPECT_TRUE(opened);
-    EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->PanelText(0), "COM4");
+    EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->panelText(0), "COM4");
 }
 
 // Quitting while connected lets go of the port as the window goes, so that the next start (or

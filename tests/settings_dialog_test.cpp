@@ -211,7 +211,7 @@ TEST_F(SettingsDialog, OkMakesTheTypedOrPickedNameTheRememberedPort)
     });
     EXPECT_EQ(window->desk().PortName(), "/dev/ttyUSB5");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=/dev/ttyUSB5\n");
-    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "/dev/ttyUSB5");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->panelText(0), "/dev/ttyUSB5");
 
     UseDialog([this] {
         Child<QComboBox>(*dialog, "portCombo")->setCurrentIndex(1);
@@ -222,7 +222,7 @@ TEST_F(SettingsDialog, OkMakesTheTypedOrPickedNameTheRememberedPort)
     // Read back as at the next start.
     MainWindow restarted(settingsFile);
     EXPECT_EQ(restarted.desk().PortName(), RegisteredPorts().at(1));
-    EXPECT_EQ(Child<PanelStatusBar>(restarted, "statusBar")->PanelText(0).toStdString(), RegisteredPorts().at(1));
+    EXPECT_EQ(Child<PanelStatusBar>(restarted, "statusBar")->panelText(0).toStdString(), RegisteredPorts().at(1));
 }
 
 TEST_F(SettingsDialog, OkWithNoNameRemembersNoName)
@@ -233,10 +233,10 @@ TEST_F(SettingsDialog, OkWithNoNameRemembersNoName)
     });
     EXPECT_EQ(window->desk().PortName(), "");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=\n");
-    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->panelText(0), "");
 
     Click(Child<QPushButton>(*window, "connectButton"));
-    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(1), "Nie można otworzyć portu !");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->panelText(1), "Nie można otworzyć portu !");
 }
 
 TEST_F(SettingsDialog, EnterConfirmsWithoutAddingToTheList)
@@ -258,7 +258,7 @@ TEST_F(SettingsDialog, AnulujChangesNothing)
     });
     EXPECT_EQ(window->desk().PortName(), "COM4");
     EXPECT_FALSE(fs::exists(settingsFile));
-    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "COM4");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->panelText(0), "COM4");
 
     UseDialog([this] {
         EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), "COM4");
@@ -307,7 +307,7 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
     EXPECT_EQ(reason, "The file is read-only.");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=COM1\n");
     EXPECT_EQ(window->desk().PortName(), "/dev/ttyUSB2") << "the new name holds for this run";
-    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "/dev/ttyUSB2");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->panelText(0), "/dev/ttyUSB2");
     UseDialog([this] {
         EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), "/dev/ttyUSB2");
         Click(Child<QPushButton>(*dialog, "cancelButton"));
@@ -325,7 +325,7 @@ TEST_F(SettingsDialog, BlanksAroundATypedNameAreDroppedAsTheNextStartWouldDropTh
         Click(Child<QPushButton>(*dialog, "okButton"));
     });
     EXPECT_EQ(window->desk().PortName(), "/dev/pts/0");
-    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "/dev/pts/0");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->panelText(0), "/dev/pts/0");
     EXPECT_EQ(SettingsFile(), "[CONFIG]\nCOMPORT=/dev/pts/0\n");
 }
 
@@ -397,7 +397,7 @@ TEST_F(SettingsDialog, ANameTooLongToBeReadBackIsRefusedAndTheDialogStaysOpen)
               "następnym uruchomieniu obcięta.");
     EXPECT_EQ(SettingsFile(), file);
     EXPECT_EQ(window->desk().PortName(), "COM1");
-    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->PanelText(0), "COM1");
+    EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->panelText(0), "COM1");
 }
 
 // A settings file that is there but cannot be read leaves the window as if there were none; the
@@ -424,15 +424,15 @@ TEST_F(SettingsDialog, AnUnreadableSettingsFileIsToldOnlyToWhoeverLooks)
         ::testing::internal::CaptureStderr();
         MainWindow started(settingsFile);
         const std::string told = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(Child<PanelStatusBar>(started, "statusBar")->PanelText(0), "COM4");
+        EXPECT_EQ(Child<PanelStatusBar>(started, "statusBar")->panelText(0), "COM4");
         EXPECT_FALSE(started.findChild<QMessageBox*>()) << "nothing pops up";
         if (c.reason.empty()) {
             EXPECT_EQ(told, "");
-            EXPECT_FALSE(Child<PanelStatusBar>(started, "statusBar")->PanelToolTip(0).contains("Unable to read"));
+            EXPECT_FALSE(Child<PanelStatusBar>(started, "statusBar")->panelToolTip(0).contains("Unable to read"));
         } else {
             const std::string line = "Unable to read " + file.string() + ": " + c.reason;
             EXPECT_EQ(told, "vorlin-desktop: " + line + "\n");
-            EXPECT_EQ(Child<PanelStatusBar>(started, "statusBar")->PanelToolTip(0).toStdString(), "COM4\n" + line);
+            EXPECT_EQ(Child<PanelStatusBar>(started, "statusBar")->panelToolTip(0).toStdString(), "COM4\n" + line);
         }
     }
     fs::remove_all(file);

@@ -1,59 +1,30 @@
 #include "win32/ErrorBox.h"
 
-#include "platform/DetailedError.h"
+#include "desk/ErrorBoxContent.h"
 #include "platform/Win32Text.h"
-#include "win32/WindowIds.h"
 
-#include <stdexcept>
+#include <exception>
+#include <string>
 
 namespace {
 
 MessageBoxFunction showBox = ::MessageBoxW;
 
-std::string ErrorMessage(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
-
-std::string ErrorDetail(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DetailedError& e) {
-        return e.Detail();
-    } catch (...) {
-        return {};
-    }
-}
-
 }  // namespace
 
-std::wstring ErrorBoxText(const std::wstring& message)
+void ShowErrorBox(HWND owner, const Error& error)
 {
-    if (!message.empty() && message.back() > L'.')
-        return message + L'.';
-    return message;
-}
-
-void ShowErrorBox(HWND owner, const std::string& message, const std::string& detail)
-{
-    std::wstring text = ErrorBoxText(Widen(message));
-    // Shown as it is, a paragraph of its own: the full stop rule belongs to the message alone.
-    if (!detail.empty())
-        text += L"\n\n" + Widen(detail);
-    showBox(owner, text.c_str(), MainWindowTitle, MB_OK | MB_ICONERROR);
+    const ErrorBoxContent content = ErrorBoxContentOf(error);
+    std::wstring text = Widen(content.message);
+    // The box has no place of its own for the detail: it is a paragraph under the message.
+    if (!content.detail.empty())
+        text += L"\n\n" + Widen(content.detail);
+    showBox(owner, text.c_str(), Widen(content.title).c_str(), MB_OK | MB_ICONERROR);
 }
 
 void ShowCurrentError(HWND owner)
 {
-    const std::exception_ptr error = std::current_exception();
-    ShowErrorBox(owner, ErrorMessage(error), ErrorDetail(error));
+    ShowErrorBox(owner, CaughtError(std::current_exception()));
 }
 
 MessageBoxFunction ReplaceMessageBox(MessageBoxFunction replacement) noexcept

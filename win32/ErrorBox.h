@@ -1,19 +1,15 @@
 #pragma once
 
-// The program's standard error box on Windows: the error's message under the program's name, with
-// an error icon; an error that says why (a DetailedError) has that shown under the message.
+// The program's standard error box on Windows, with an error icon: what the desk says an error
+// shows (ErrorBoxContentOf), its detail a paragraph of its own under the message.
+
+#include "platform/Error.h"
 
 #include <windows.h>
 
-#include <exception>
-#include <string>
-
-// The message as the box shows it: a full stop is added when the last character sorts after ".".
-std::wstring ErrorBoxText(const std::wstring& message);
-
 // Shows the box, owned by `owner` (which it disables while it is open), and returns when it has
 // been closed.
-void ShowErrorBox(HWND owner, const std::string& message, const std::string& detail = {});
+void ShowErrorBox(HWND owner, const Error& error);
 
 // Shows the error being handled; call it from a catch block.
 void ShowCurrentError(HWND owner);

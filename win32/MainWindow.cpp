@@ -1,5 +1,6 @@
 #include "win32/MainWindow.h"
 
+#include "desk/WindowTexts.h"
 #include "platform/Win32Text.h"
 #include "win32/CodeField.h"
 #include "win32/ElidedText.h"
@@ -31,15 +32,16 @@ enum TimerId : UINT_PTR {
 // The port of the connection numbered WPARAM (DeskView::connection) has something to say.
 constexpr UINT PortSpokeMessage = WM_APP + 1;
 
-HMENU MakeMenu(HMENU& fileMenu)
+// The connect item's caption is the desk's view's, as ShowDesk() keeps it.
+HMENU MakeMenu(HMENU& fileMenu, const std::string& connectCaption)
 {
     fileMenu = ::CreatePopupMenu();
-    ::AppendMenuW(fileMenu, MF_STRING, ConnectCommand, L"P&ołącz");
-    ::AppendMenuW(fileMenu, MF_STRING, SettingsCommand, L"&Ustawienia");
+    ::AppendMenuW(fileMenu, MF_STRING, ConnectCommand, Widen(connectCaption).c_str());
+    ::AppendMenuW(fileMenu, MF_STRING, SettingsCommand, Widen(window_text::SettingsMenuItem).c_str());
     ::AppendMenuW(fileMenu, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(fileMenu, MF_STRING, QuitCommand, L"Koniec");
+    ::AppendMenuW(fileMenu, MF_STRING, QuitCommand, Widen(window_text::QuitMenuItem).c_str());
     const HMENU bar = ::CreateMenu();
-    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(fileMenu), L"Plik");
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(fileMenu), Widen(window_text::FileMenu).c_str());
     return bar;
 }
 
@@ -101,7 +103,7 @@ MainWindow::MainWindow(FilePath settingsFile, ReaderPorts& ports, std::function<
     // A fixed size with a single border: the window has nothing to show in more room, so it has
     // no maximise button either. Not WS_CLIPCHILDREN: a group box draws no background of its own,
     // so the window must paint under it.
-    const HMENU menu = MakeMenu(fileMenu_);
+    const HMENU menu = MakeMenu(fileMenu_, desk_.View().connectMenuCaption);
     window_ = ::CreateWindowExW(0, MainWindowClass, MainWindowTitle,
                                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                 CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, menu,
@@ -137,7 +139,8 @@ void MainWindow::CreateControls()
         return ::CreateWindowExW(exStyle, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ThisProgram(), nullptr);
     };
-    const HWND group = make(0, L"BUTTON", L" Kod karty ", BS_GROUPBOX, CardCodeGroupId);
+    const HWND group =
+        make(0, L"BUTTON", Widen(window_text::CardCodeGroup).c_str(), BS_GROUPBOX, CardCodeGroupId);
     // Read only: the field shows what a card sent and nothing typed; it can still be selected and
     // copied (Ctrl+C, the context menu).
     codeField_ = make(WS_EX_CLIENTEDGE, L"EDIT", L"", ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP, CardCodeFieldId);
@@ -193,7 +196,7 @@ PortSettingsDialog& MainWindow::SettingsDialog()
 {
     if (!settingsDialog_)
         settingsDialog_ = std::make_unique<PortSettingsDialog>(
-            window_, [this](const std::string& port) { desk_.ChoosePort(port); });
+            window_, [this](const std::string& port) { return desk_.ChoosePort(port); });
     return *settingsDialog_;
 }
 
@@ -207,7 +210,8 @@ void MainWindow::OpenSettings()
 {
     RunShowingErrors(window_, [this] {
         desk_.OpeningSettings();
-        SettingsDialog().ChoosePort(desk_.PortName());
+        if (const Result<void> shown = SettingsDialog().ChoosePort(desk_.PortName()); !shown)
+            ShowErrorBox(window_, shown.Error());
     });
     // The program may have been ended while the dialog was open (the end of the session).
     if (window_ != nullptr)
@@ -250,7 +254,7 @@ void MainWindow::ShowDesk()
     if (PanelText(statusBar_, ConnectionPanel) != status)
         ::SendMessageW(statusBar_, SB_SETTEXTW, static_cast<WPARAM>(ConnectionPanel),
                        reinterpret_cast<LPARAM>(status.c_str()));
-    const std::wstring portTip = Widen(view.portNote.empty() ? view.portName : view.portName + '\n' + view.portNote);
+    const std::wstring portTip = Widen(view.PortToolTip());
     const std::wstring statusTip = Widen(view.statusReason);
     for (const auto& [panel, tip] : {std::pair{PortPanel, &portTip}, std::pair{ConnectionPanel, &statusTip}}) {
         TTTOOLINFOW tool = PanelTool(statusBar_, panel, tip->c_str());
@@ -286,10 +290,11 @@ void MainWindow::ShowPortName(const std::wstring& name)
 
 void MainWindow::ArmTimer()
 {
-    if (const std::optional<Desk::Clock::time_point> next = desk_.NextWake()) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Desk::Clock::now()).count();
-        // A timer that fires early only has the desk ask again.
-        ::SetTimer(window_, WakeTimer, static_cast<UINT>(std::max<long long>(wait, USER_TIMER_MINIMUM)), nullptr);
+    if (const std::optional<std::chrono::milliseconds> wait = desk_.WakeDelay(Desk::Clock::now())) {
+        // The system's timer takes no less than its minimum; one that fires early only has the desk
+        // ask again.
+        const auto milliseconds = std::max<long long>(wait->count(), USER_TIMER_MINIMUM);
+        ::SetTimer(window_, WakeTimer, static_cast<UINT>(milliseconds), nullptr);
     } else {
         ::KillTimer(window_, WakeTimer);
     }

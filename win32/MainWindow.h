@@ -32,7 +32,8 @@ public:
     void Show(int showCommand);
 
     HWND Handle() const noexcept { return window_; }
-    const Desk& desk() const noexcept { return desk_; }
+    // The desk this window shows.
+    const Desk& ShownDesk() const noexcept { return desk_; }
 
     // "Ustawienia": made the first time it is wanted, as most runs never open it.
     PortSettingsDialog& SettingsDialog();

@@ -1,5 +1,6 @@
 #include "win32/PortSettingsDialog.h"
 
+#include "desk/WindowTexts.h"
 #include "platform/Win32Text.h"
 #include "serial/SerialPortList.h"
 #include "win32/ErrorBox.h"
@@ -8,7 +9,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -46,7 +46,8 @@ DialogTemplate MakeTemplate()
     // A title but no title-bar buttons: OK and Anuluj are the ways out (Alt+F4 is Anuluj).
     DialogTemplate dialog(SettingsDialogClass, SettingsDialogTitle,
                           WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME | DS_SETFOREGROUND);
-    dialog.Add(L"BUTTON", L"Urządzenie:", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, DeviceGroupId);
+    dialog.Add(L"BUTTON", Widen(window_text::DeviceGroup).c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX,
+               DeviceGroupId);
     // Alt+P goes to the field after the label.
     dialog.Add(L"STATIC", L"&Port:", WS_CHILD | WS_VISIBLE | SS_LEFT, PortLabelId);
     // Editable, unsorted: the ports in the system's order, and any name may be typed.
@@ -54,8 +55,10 @@ DialogTemplate MakeTemplate()
                WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL,
                PortComboId);
     // Tab follows the form from left to right; the arrow keys move between the two buttons.
-    dialog.Add(L"BUTTON", L"Anuluj", WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
-    dialog.Add(L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK);
+    dialog.Add(L"BUTTON", Widen(window_text::CancelButton).c_str(),
+               WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
+    dialog.Add(L"BUTTON", Widen(window_text::OkButton).c_str(),
+               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK);
     return dialog;
 }
 
@@ -103,19 +106,24 @@ PortSettingsDialog::~PortSettingsDialog()
         ::DestroyWindow(window_);
 }
 
-void PortSettingsDialog::ChoosePort(const std::string& portName)
+Result<void> PortSettingsDialog::ChoosePort(const std::string& portName)
 {
     // Open already (a command sent by another program): that one is where the port is chosen.
     if (IsOpen())
-        return;
+        return {};
     offeredName_ = portName;
     offeredText_ = Widen(portName);
     // The dialog manager disables the owner while the dialog is open and gives it the activation
     // back when it closes.
     const INT_PTR closed = ::DialogBoxIndirectParamW(ThisProgram(), template_.Get(), owner_, Procedure,
                                                      reinterpret_cast<LPARAM>(this));
-    if (closed == -1)
-        throw std::runtime_error("Unable to open the settings dialog: " + SystemErrorText(::GetLastError()));
+    if (closed == -1) {
+        const DWORD error = ::GetLastError();
+        return Failure(Error{.text = "Unable to open the settings dialog: " + SystemErrorText(error),
+                             .detail = {},
+                             .systemCode = static_cast<int>(error)});
+    }
+    return {};
 }
 
 INT_PTR CALLBACK PortSettingsDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -269,7 +277,11 @@ void PortSettingsDialog::Confirm()
         // now on, also when it cannot be remembered: the error says so, and the dialog stays open
         // for another try or Anuluj.
         const std::wstring text = WindowText(portCombo_);
-        takePort_(text == offeredText_ ? offeredName_ : Narrow(text));
+        const Result<void> taken = takePort_(text == offeredText_ ? offeredName_ : Narrow(text));
+        if (!taken) {
+            ShowErrorBox(window_, taken.Error());
+            return;
+        }
         ::EndDialog(window_, IDOK);
     });
 }

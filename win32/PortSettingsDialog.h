@@ -13,6 +13,7 @@
 // controls, their styles and their tab order; the dialog places them in pixels at its monitor's
 // dpi when it starts, as the main window does, and again when the dpi changes.
 
+#include "platform/Result.h"
 #include "serial/WindowsSerialDevices.h"
 #include "win32/DialogTemplate.h"
 #include "win32/WindowLayout.h"
@@ -26,9 +27,9 @@
 
 class PortSettingsDialog {
 public:
-    // "OK" hands the port to `takePort`, which puts it in use and remembers it; when that throws,
-    // the error box shows why and the dialog stays open.
-    using TakePort = std::function<void(const std::string& portName)>;
+    // "OK" hands the port to `takePort`, which puts it in use and remembers it; when that answers an
+    // error, the error box shows it and the dialog stays open.
+    using TakePort = std::function<Result<void>(const std::string& portName)>;
     // The ports to offer, in order; nothing when they cannot be listed (the list then stays as it
     // was). The system's registered ports unless told otherwise.
     using ListPorts = std::function<std::optional<std::vector<std::string>>()>;
@@ -42,8 +43,9 @@ public:
     PortSettingsDialog& operator=(const PortSettingsDialog&) = delete;
 
     // Shows the dialog in the middle of its monitor, offering `portName` as the port, with the
-    // owner disabled, and returns when it is closed.
-    void ChoosePort(const std::string& portName);
+    // owner disabled, and returns when it is closed. Answers an Error when the system could not
+    // make it.
+    Result<void> ChoosePort(const std::string& portName);
 
     // The dialog while it is open; nullptr otherwise.
     HWND Handle() const noexcept { return window_; }

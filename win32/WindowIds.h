@@ -3,11 +3,32 @@
 // The names that the Windows program's windows, controls and commands are known by: its own code,
 // its resources and the tests that drive it from outside all find them here.
 
-// Window classes and captions.
+#include "desk/WindowTexts.h"
+
+#include <array>
+#include <cstddef>
+
+// A text of the desk's in the wide characters Windows takes, made by the compiler; only ASCII is
+// widened so, which the compiler checks.
+template <std::size_t N>
+constexpr std::array<wchar_t, N> WidenedAscii(const char (&text)[N])
+{
+    std::array<wchar_t, N> wide{};
+    for (std::size_t i = 0; i < N; ++i) {
+        if (static_cast<unsigned char>(text[i]) > 0x7F)
+            throw "not ASCII: widen it with Widen() when it is used";
+        wide[i] = static_cast<wchar_t>(text[i]);
+    }
+    return wide;
+}
+
+// Window classes and captions; the captions are the desk's.
 inline constexpr wchar_t MainWindowClass[] = L"VorlinDesktopMainWindow";
-inline constexpr wchar_t MainWindowTitle[] = L"Vorlin Desktop";
+inline constexpr auto MainWindowTitleText = WidenedAscii(window_text::ProgramName);
+inline constexpr const wchar_t* MainWindowTitle = MainWindowTitleText.data();
 inline constexpr wchar_t SettingsDialogClass[] = L"VorlinDesktopPortSettings";
-inline constexpr wchar_t SettingsDialogTitle[] = L"Konfiguracja";
+inline constexpr auto SettingsDialogTitleText = WidenedAscii(window_text::SettingsDialogTitle);
+inline constexpr const wchar_t* SettingsDialogTitle = SettingsDialogTitleText.data();
 
 // The main window's controls and commands. The connect button and its menu item share one command.
 enum MainWindowId : int {

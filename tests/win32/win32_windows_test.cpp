@@ -545,7 +545,7 @@ TEST_F(Win32Windows, LetsGoOfAReaderThatVanishesAndDoesNotTakeItBackByItself)
 // wake it. Whether that came to be.
 bool WaitsWithoutATimer(const MainWindow& window)
 {
-    if (!PumpUntil([&] { return window.desk().Connected() && !window.desk().NextWake(); }))
+    if (!PumpUntil([&] { return window.ShownDesk().Connected() && !window.ShownDesk().NextWake(); }))
         return false;
     bool timerRunning = false;
     for (UINT_PTR timer = 1; timer <= 16; ++timer)
@@ -583,10 +583,10 @@ TEST_F(Win32Windows, ShowsBytesThatComeWhileItWaitsAtTheNextTick)
         const std::string code = std::string("06 C1 2D 0E ") + Digits[last >> 4] + Digits[last & 15] + ' ';
         const Desk::Clock::time_point firstSent = Desk::Clock::now();
         line.Send({0x06, 0xC1});
-        ASSERT_TRUE(PumpUntil([&] { return window->desk().NextWake().has_value(); }));
-        const Desk::Clock::time_point waitingFor = *window->desk().NextWake();
+        ASSERT_TRUE(PumpUntil([&] { return window->ShownDesk().NextWake().has_value(); }));
+        const Desk::Clock::time_point waitingFor = *window->ShownDesk().NextWake();
         line.Send({0x2D, 0x0E, last});
-        ASSERT_TRUE(PumpUntil([&] { return Text(field) == code || window->desk().NextWake() != waitingFor; }));
+        ASSERT_TRUE(PumpUntil([&] { return Text(field) == code || window->ShownDesk().NextWake() != waitingFor; }));
         if (Desk::Clock::now() - firstSent < QuietGap) {
             ++counted;
             EXPECT_TRUE(PumpUntil([&] { return Text(field) == code; })) << Text(field);
@@ -606,7 +606,7 @@ TEST_F(Win32Windows, LetsGoAtOnceOfAReaderThatVanishesWhileItWaits)
     ASSERT_TRUE(WaitsWithoutATimer(*window));
     line.HangUp();
     EXPECT_TRUE(PumpUntil([&] { return Panel(main, ConnectionPanel) == "Rozłączono"; }));
-    EXPECT_FALSE(window->desk().Connected());
+    EXPECT_FALSE(window->ShownDesk().Connected());
 }
 
 TEST_F(Win32Windows, RozlaczEndsThePortsWaitAndPolaczAtOnceWaitsAnew)
@@ -621,7 +621,7 @@ TEST_F(Win32Windows, RozlaczEndsThePortsWaitAndPolaczAtOnceWaitsAnew)
         Command(main, ConnectCommand);
         ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
         ASSERT_TRUE(WaitsWithoutATimer(*window));
-        const HANDLE event = static_cast<HANDLE>(window->desk().PortHandle());
+        const HANDLE event = static_cast<HANDLE>(window->ShownDesk().PortHandle());
         Command(main, ConnectCommand);
         ASSERT_EQ(Panel(main, ConnectionPanel), "Rozłączono");
         DWORD flags = 0;
@@ -964,7 +964,8 @@ TEST_F(Win32Windows, TheFieldsTooltipNamesTheDeviceBehindThePortInIt)
 {
     const HWND main = Open();
     PortSettingsDialog dialog(
-        main, [](const std::string&) {}, MadeUpPorts(), [] { return std::optional(MadeUpDevices); });
+        main, [](const std::string&) { return Result<void>(); }, MadeUpPorts(),
+        [] { return std::optional(MadeUpDevices); });
     struct Typed {
         const wchar_t* name;
         const char* tip;
@@ -1009,7 +1010,7 @@ TEST_F(Win32Windows, TheFieldsTooltipNamesTheDeviceBehindThePortInIt)
         }
         Command(shown, IDCANCEL);
     });
-    dialog.ChoosePort("COM5");
+    EXPECT_TRUE(dialog.ChoosePort("COM5"));
     EXPECT_TRUE(ran);
 }
 
@@ -1026,14 +1027,15 @@ TEST_F(Win32Windows, TheFieldHasNoTooltipWhenNoDeviceIsKnown)
     };
     std::size_t listed = 0;
     PortSettingsDialog dialog(
-        main, [](const std::string&) {}, MadeUpPorts(), [&] { return lists[listed++]; });
+        main, [](const std::string&) { return Result<void>(); }, MadeUpPorts(),
+        [&] { return lists[listed++]; });
     std::vector<std::string> tips;
     for (std::size_t show = 0; show < std::size(lists); ++show) {
         WhenTheDialogIsOpen([&](HWND shown) {
             tips.push_back(FieldTip(shown));
             Command(shown, IDCANCEL);
         });
-        dialog.ChoosePort("COM5");
+        EXPECT_TRUE(dialog.ChoosePort("COM5"));
     }
     EXPECT_EQ(tips, (std::vector<std::string>{"USB-SERIAL CH340 (COM5)", "", ""}));
     EXPECT_EQ(listed, std::size(lists));
@@ -1233,7 +1235,7 @@ TEST_F(Win32Windows, OkWhileConnectedIsRefusedAndSaysWhy)
             Command(dialog, IDCANCEL);
         },
     });
-    window->SettingsDialog().ChoosePort(window->desk().PortName());
+    EXPECT_TRUE(window->SettingsDialog().ChoosePort(window->ShownDesk().PortName()));
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(shownBoxes.size(), 1u);
     EXPECT_EQ(
@@ -1362,21 +1364,6 @@ TEST_F(Win32Windows, OkWithoutAChangeKeepsTheBytesOfANameInTheAnsiCodePage)
     Command(main, SettingsCommand);
     EXPECT_TRUE(shownBoxes.empty());
     EXPECT_EQ(ReadBytes(settingsFile), bytes);
-}
-
-TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)
-{
-    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-        {L"Unable to write to C:\\x.ini", L"Unable to write to C:\\x.ini."},
-        {L"Done.", L"Done."},
-        {L"Why?", L"Why?."},
-        {L"Koniec!", L"Koniec!"},
-        {L"(1)", L"(1)"},
-        {L"", L""},
-        {L"ą", L"ą."},
-    };
-    for (const auto& [message, shown] : cases)
-        EXPECT_EQ(ErrorBoxText(message), shown) << Narrow(message);
 }
 
 TEST_F(Win32Windows, KoniecAndTheEndOfTheSessionEndTheProgramEvenWhileConnected)

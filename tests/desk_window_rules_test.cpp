@@ -1,0 +1,165 @@
+// What both windows show that the desk works out for them, so that each window only draws it: the
+// error box's texts, the port panel's tooltip and the wait until the desk's next wake-up. Nothing
+// here touches the system, so the Windows build runs the same cases under Wine.
+
+#include "desk/Desk.h"
+#include "desk/ErrorBoxContent.h"
+#include "platform/DetailedError.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// --- the error box ---------------------------------------------------------------------------------
+
+TEST(ErrorBoxMessage, AddsAFullStopOnlyAfterCharactersThatSortAfterIt)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Unable to write to /opt/vorlin/vorlin-desktop.ini",
+         "Unable to write to /opt/vorlin/vorlin-desktop.ini."},
+        {"Nie można otworzyć portu !", "Nie można otworzyć portu !"},
+        {"Already ends.", "Already ends."},
+        {"Ends with a comma,", "Ends with a comma,"},
+        {"Ends with a hyphen-", "Ends with a hyphen-"},
+        {"Ends with a slash/", "Ends with a slash/."},
+        {"Ends with a digit 7", "Ends with a digit 7."},
+        {"Kończy się na ą", "Kończy się na ą."},
+        {"Nazwa portu jest za długa", "Nazwa portu jest za długa."},
+        {"Unable to write to C:\\x.ini", "Unable to write to C:\\x.ini."},
+        {"Why?", "Why?."},
+        {"(1)", "(1)"},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(ErrorBoxMessage(message), shown) << message;
+}
+
+// The message under the program's name, with the full stop rule; the detail below it as it is.
+TEST(ErrorBoxContent, ShowsTheErrorsTextAndDetailUnderTheProgramsName)
+{
+    const ErrorBoxContent withDetail =
+        ErrorBoxContentOf({.text = "Nie można zmienić portu podczas połączenia",
+                           .detail = "Port COM5 jest otwarty; najpierw naciśnij Rozłącz",
+                           .systemCode = 5});
+    EXPECT_EQ(withDetail.title, "Vorlin Desktop");
+    EXPECT_EQ(withDetail.message, "Nie można zmienić portu podczas połączenia.");
+    EXPECT_EQ(withDetail.detail, "Port COM5 jest otwarty; najpierw naciśnij Rozłącz");
+
+    const ErrorBoxContent alone =
+        ErrorBoxContentOf({.text = "Unable to write to /tmp/v.ini", .detail = {}, .systemCode = 0});
+    EXPECT_EQ(alone.title, "Vorlin Desktop");
+    EXPECT_EQ(alone.message, "Unable to write to /tmp/v.ini.");
+    EXPECT_EQ(alone.detail, "");
+}
+
+// What escaped an event handler: the same words as an Error answered.
+TEST(CaughtError, SaysWhatWasThrownAndAnythingElseAsUnknown)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string text;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"WithReason", [] { throw DetailedError("Unable to write to /tmp/v.ini", "Permission denied"); },
+         "Unable to write to /tmp/v.ini", "Permission denied"},
+        {"EmptyReason", [] { throw DetailedError("Unable to write to /tmp/v.ini", ""); },
+         "Unable to write to /tmp/v.ini", ""},
+        {"PlainError", [] { throw std::runtime_error("Unable to create the main window"); },
+         "Unable to create the main window", ""},
+        {"NotAnException", [] { throw 42; }, "Unknown error", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.fail();
+            FAIL() << "nothing thrown";
+        } catch (...) {
+            const Error error = CaughtError(std::current_exception());
+            EXPECT_EQ(error.text, c.text);
+            EXPECT_EQ(error.detail, c.detail);
+            EXPECT_EQ(ErrorBoxContentOf(error).message, ErrorBoxMessage(c.text));
+        }
+    }
+}
+
+// --- the port panel's tooltip ----------------------------------------------------------------------
+
+TEST(PortToolTip, IsTheWholeNameAndUnderItWhyTheSettingsCouldNotBeRead)
+{
+    DeskView view;
+    EXPECT_EQ(view.PortToolTip(), "");
+    view.portName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    EXPECT_EQ(view.PortToolTip(), view.portName);
+    view.portName = "COM4";
+    view.portNote = "Unable to read /opt/v.ini: Is a directory";
+    EXPECT_EQ(view.PortToolTip(), "COM4\nUnable to read /opt/v.ini: Is a directory");
+}
+
+// --- the wait until the next wake-up ---------------------------------------------------------------
+
+// A port that is there and never says anything: enough for the desk to connect and ask to be woken.
+class SilentPort final : public ReaderPort {
+public:
+    std::optional<std::size_t> QueuedBytes() override { return 0; }
+    SerialPort::Received Read(std::span<std::uint8_t>) override { return {0, 0, false}; }
+    SerialPort::Handle NativeHandle() const override { return SerialPort::Handle{}; }
+    const std::optional<SerialDeviceIdentity>& Device() const override { return device_; }
+
+private:
+    std::optional<SerialDeviceIdentity> device_;
+};
+
+class SilentPorts final : public ReaderPorts {
+public:
+    Result<std::unique_ptr<ReaderPort>, PortOpenFailure> Open(const std::string&) override
+    {
+        return std::unique_ptr<ReaderPort>(std::make_unique<SilentPort>());
+    }
+    Result<std::unique_ptr<ReaderPort>, PortOpenFailure>
+    OpenIfSameDevice(const std::string& portName, const SerialDeviceIdentity&) override
+    {
+        return Open(portName);
+    }
+};
+
+// The wait is rounded up to the millisecond, so that the window's timer never wakes the desk before
+// it asked; a moment that has passed is no wait at all.
+TEST(WakeDelay, IsTheTimeToTheNextWakeUpInWholeMillisecondsRoundedUp)
+{
+    using Clock = Desk::Clock;
+    SilentPorts ports;
+    // No settings file: the desk starts on its built-in port, which these ports open.
+    Desk desk(
+        FilePath((std::filesystem::temp_directory_path() / "no such folder" / "vorlin-desktop.ini").native()),
+        ports, [](const std::string&) {});
+    const Clock::time_point now = Clock::time_point{} + 1h;
+    EXPECT_FALSE(desk.WakeDelay(now)) << "nothing awaited while disconnected";
+
+    desk.ToggleConnection(now);
+    ASSERT_TRUE(desk.Connected());
+    const std::optional<Clock::time_point> next = desk.NextWake();
+    ASSERT_TRUE(next);
+    const struct {
+        Clock::duration before;
+        std::optional<std::chrono::milliseconds> wait;
+    } cases[] = {
+        {40ms, 40ms}, {40ms - 1ns, 40ms}, {39ms + 1ns, 40ms}, {1ns, 1ms},
+        {0ns, 0ms},   {-1ns, 0ms},        {-25ms, 0ms},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(desk.WakeDelay(*next - c.before), c.wait) << c.before.count() << " ns before";
+
+    desk.ToggleConnection(now + 1s);
+    EXPECT_FALSE(desk.WakeDelay(now + 1s)) << "nothing awaited once disconnected";
+}
+
+}  // namespace
