@@ -40,12 +40,12 @@ Desk::Desk(FilePath settingsFile) : Desk(std::move(settingsFile), CardReader::Sy
 
 void Desk::LoadSettings()
 {
-    Result<std::string, std::string> loaded = ::LoadSettings(settingsFile_, reader_.PortName());
+    Result<std::string> loaded = ::LoadSettings(settingsFile_, reader_.PortName());
     if (loaded) {
         reader_.SetPortName(std::move(*loaded));
     } else {
         // The desk works as without a file; the reason is there for whoever looks for it.
-        view_.portNote = loaded.Error();
+        view_.portNote = loaded.Error().text + ": " + loaded.Error().detail;
         log_("vorlin-desktop: " + view_.portNote);
     }
     view_.portName = reader_.PortName();
@@ -87,9 +87,13 @@ void Desk::ChoosePort(std::string_view portName)
     if (reader_.IsOpen())
         throw DetailedError("Nie można zmienić portu podczas połączenia",
                             "Port " + reader_.PortName() + " jest otwarty; najpierw naciśnij Rozłącz.");
-    reader_.SetPortName(PortNameToRemember(portName));
+    Result<std::string> name = PortNameToRemember(portName);
+    if (!name)
+        throw DetailedError(name.Error().text, name.Error().detail);
+    reader_.SetPortName(std::move(*name));
     view_.portName = reader_.PortName();
-    SaveSettings(settingsFile_, reader_.PortName());
+    if (const Result<void> saved = SaveSettings(settingsFile_, reader_.PortName()); !saved)
+        throw DetailedError(saved.Error().text, saved.Error().detail);
 }
 
 void Desk::Connect(Clock::time_point now)

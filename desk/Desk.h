@@ -81,8 +81,8 @@ public:
     // "OK" in the settings dialog: the name, without the blanks around it, is in use from now on,
     // and remembered in the settings file. Throws a DetailedError and changes nothing while
     // connected (whichever window asks), or when the name is too long to be read back (see
-    // PortNameToRemember); throws profile::WriteError when it cannot be remembered, and the name
-    // stays in use.
+    // PortNameToRemember); throws a DetailedError saying "Unable to write to <path>" when it cannot
+    // be remembered, and the name stays in use.
     void ChoosePort(std::string_view portName);
 
     // The watched port has something to read.

@@ -91,7 +91,7 @@ TEST_F(DeskTest, AnUnreadableSettingsFileLeavesTheBuiltInPortAndSaysWhy)
     std::filesystem::create_directory(settingsFile);
     const DeskView& view = Start().View();
     EXPECT_EQ(view.portName, "COM4");
-    EXPECT_NE(view.portNote.find("Unable to read " + settingsFile.string()), std::string::npos) << view.portNote;
+    EXPECT_EQ(view.portNote, "Unable to read " + settingsFile.string() + ": It is a folder, not a file.");
     EXPECT_NE(log.find(view.portNote), std::string::npos);
 }
 
@@ -559,7 +559,13 @@ TEST_F(DeskTest, AChosenPortThatCannotBeRememberedIsStillUsed)
 {
     const std::filesystem::path unwritable = folder.Path() / "no such folder" / "vorlin-desktop.ini";
     desk = std::make_unique<Desk>(unwritable, ports, Log());
-    EXPECT_THROW(desk->ChoosePort("COM7"), profile::WriteError);
+    try {
+        desk->ChoosePort("COM7");
+        ADD_FAILURE() << "remembered";
+    } catch (const DetailedError& refusal) {
+        EXPECT_EQ(refusal.what(), "Unable to write to " + unwritable.string());
+        EXPECT_EQ(refusal.Detail(), "No such file or directory");
+    }
     EXPECT_EQ(desk->View().portName, "COM7");
     ports.Plug("COM7");
     desk->ToggleConnection(now);

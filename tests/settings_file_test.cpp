@@ -4,6 +4,7 @@
 #include "platform/ExecutablePath.h"
 #include "desk/Settings.h"
 #include "support/Files.h"
+#include "support/ResultChecks.h"
 
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,9 @@ TEST(ReplaceExtension, ReplacesTheFileNamesLastExtensionOnly)
 
 TEST(SettingsFile, LiesBesideTheExecutable)
 {
-    EXPECT_EQ(SettingsFilePath(), ExecutablePath().replace_extension(".ini"));
+    const Result<fs::path> executable = ExecutablePath();
+    ASSERT_TRUE(Succeeded(executable));
+    EXPECT_EQ(SettingsFilePath(), fs::path(*executable).replace_extension(".ini"));
 }
 
 class Settings : public ::testing::Test {
@@ -54,7 +57,9 @@ TEST_F(Settings, LoadsTheRememberedPortOrKeepsTheBuiltInOne)
         fs::remove(SettingsFilePath());
         if (content != nullptr)
             WriteFile(content);
-        EXPECT_EQ(*LoadSettings(SettingsFilePath(), "COM4"), port) << (content ? content : "(no file)");
+        const Result<std::string> loaded = LoadSettings(SettingsFilePath(), "COM4");
+        ASSERT_TRUE(Succeeded(loaded));
+        EXPECT_EQ(*loaded, port) << (content ? content : "(no file)");
     }
 }
 
@@ -62,20 +67,24 @@ TEST_F(Settings, AnEmptyRememberedPortFailsToConnect)
 {
     WriteFile("[CONFIG]\nCOMPORT=\n");
     CardReader reader;
-    reader.SetPortName(*LoadSettings(SettingsFilePath(), reader.PortName()));
+    const Result<std::string> loaded = LoadSettings(SettingsFilePath(), reader.PortName());
+    ASSERT_TRUE(Succeeded(loaded));
+    reader.SetPortName(*loaded);
     EXPECT_FALSE(reader.OpenPort());
 }
 
 TEST_F(Settings, SaveCreatesTheFileOrChangesOnlyThePort)
 {
-    SaveSettings(SettingsFilePath(), "COM7");
+    ASSERT_TRUE(Succeeded(SaveSettings(SettingsFilePath(), "COM7")));
     EXPECT_EQ(ReadFile(), "[CONFIG]\nCOMPORT=COM7\n");
 
     WriteFile("; reception desk 2\n[Display]\nScale=2\n\n[CONFIG]\nComPort=COM7\nBaud=2400\n");
-    SaveSettings(SettingsFilePath(), "/dev/ttyUSB1");
+    ASSERT_TRUE(Succeeded(SaveSettings(SettingsFilePath(), "/dev/ttyUSB1")));
     EXPECT_EQ(ReadFile(), "; reception desk 2\n[Display]\nScale=2\n\n[CONFIG]\nComPort=/dev/ttyUSB1\nBaud=2400\n");
 
-    EXPECT_EQ(*LoadSettings(SettingsFilePath(), "COM4"), "/dev/ttyUSB1");
+    const Result<std::string> loaded = LoadSettings(SettingsFilePath(), "COM4");
+    ASSERT_TRUE(Succeeded(loaded));
+    EXPECT_EQ(*loaded, "/dev/ttyUSB1");
 }
 
 }  // namespace

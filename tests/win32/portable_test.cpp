@@ -52,42 +52,57 @@ const FindCase FindCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, FindValueOnWindows, ::testing::ValuesIn(FindCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The text a change or an encoding gives, or why it was refused.
+std::string TextOf(const Result<std::string>& result)
+{
+    return result ? *result : "refused: " + result.Error().text;
+}
+
 TEST(WithValueOnWindows, ChangesOnlyTheValueAndKeepsTheLineEnds)
 {
-    EXPECT_EQ(profile::WithValue("[CONFIG]\r\nCOMPORT=COM3\r\n; note\r\n", "CONFIG", "COMPORT", "COM10"),
-              "[CONFIG]\r\nCOMPORT=COM10\r\n; note\r\n");
+    EXPECT_EQ(
+        TextOf(profile::WithValue("[CONFIG]\r\nCOMPORT=COM3\r\n; note\r\n", "CONFIG", "COMPORT", "COM10")),
+        "[CONFIG]\r\nCOMPORT=COM10\r\n; note\r\n");
     // A new file takes Windows' own line ends.
-    EXPECT_EQ(profile::WithValue("", "CONFIG", "COMPORT", "COM10"), "[CONFIG]\r\nCOMPORT=COM10\r\n");
-    EXPECT_EQ(profile::WithValue("[A]\nX=1\n", "CONFIG", "COMPORT", "COM10"), "[A]\nX=1\n[CONFIG]\nCOMPORT=COM10\n");
-    EXPECT_EQ(profile::WithValue("[A]\r\nX=1\r\n", "CONFIG", "COMPORT", "COM10"),
+    EXPECT_EQ(TextOf(profile::WithValue("", "CONFIG", "COMPORT", "COM10")), "[CONFIG]\r\nCOMPORT=COM10\r\n");
+    EXPECT_EQ(TextOf(profile::WithValue("[A]\nX=1\n", "CONFIG", "COMPORT", "COM10")),
+              "[A]\nX=1\n[CONFIG]\nCOMPORT=COM10\n");
+    EXPECT_EQ(TextOf(profile::WithValue("[A]\r\nX=1\r\n", "CONFIG", "COMPORT", "COM10")),
               "[A]\r\nX=1\r\n[CONFIG]\r\nCOMPORT=COM10\r\n");
-    EXPECT_THROW(profile::WithValue("", "CONFIG", "COMPORT", "COM1\r\nX=1"), std::invalid_argument);
+    EXPECT_EQ(TextOf(profile::WithValue("", "CONFIG", "COMPORT", "COM1\r\nX=1")),
+              "refused: The text to save contains a line break or a NUL byte.");
 }
 
 TEST(EncodingOnWindows, Utf16FilesReadAsUtf8AndSaveBack)
 {
     const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("P\0o\0\x42\x01\x05\x01\x7A\x01", 10);
-    const profile::DecodedText decoded = profile::Decode(utf16);
-    EXPECT_EQ(decoded.encoding, profile::Encoding::Utf16Le);
-    EXPECT_EQ(decoded.text, "Poł\xC4\x85\xC5\xBA");
-    EXPECT_EQ(profile::Encode(decoded.encoding, decoded.text), utf16);
-    EXPECT_FALSE(profile::Decode(std::string("a\0b", 3)).problem.empty());
+    const Result<profile::DecodedText> decoded = profile::Decode(utf16);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->encoding, profile::Encoding::Utf16Le);
+    EXPECT_EQ(decoded->text, "Poł\xC4\x85\xC5\xBA");
+    EXPECT_EQ(TextOf(profile::Encode(decoded->encoding, decoded->text)), utf16);
+    const Result<profile::DecodedText> refused = profile::Decode(std::string("a\0b", 3));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error().text, "The file contains NUL bytes and is not a text settings file.");
 }
 
 TEST(EncodingOnWindows, EightBitTextThatIsNotUtf8IsInTheAnsiCodePage)
 {
     // "é" is 0xE9 in the code pages of Western Europe (1252) and Poland (1250) alike.
-    const profile::DecodedText ansi = profile::Decode("Caf\xE9");
-    EXPECT_EQ(ansi.encoding, profile::Encoding::AnsiCodePage);
-    EXPECT_EQ(ansi.text, "Café");
-    EXPECT_EQ(profile::Encode(ansi.encoding, ansi.text), "Caf\xE9");
-    EXPECT_EQ(profile::Encode(ansi.encoding, "Порт"), std::nullopt);
+    const Result<profile::DecodedText> ansi = profile::Decode("Caf\xE9");
+    ASSERT_TRUE(ansi);
+    EXPECT_EQ(ansi->encoding, profile::Encoding::AnsiCodePage);
+    EXPECT_EQ(ansi->text, "Café");
+    EXPECT_EQ(TextOf(profile::Encode(ansi->encoding, ansi->text)), "Caf\xE9");
+    EXPECT_EQ(TextOf(profile::Encode(ansi->encoding, "Порт")),
+              "refused: The text to save has a character that the file's code page cannot hold.");
 
     // UTF-8 and ASCII stay as they are.
     for (const std::string text : {"COM3", "Café", "\xEF\xBB\xBF[CONFIG]"}) {
-        const profile::DecodedText eightBit = profile::Decode(text);
-        EXPECT_EQ(eightBit.encoding, profile::Encoding::EightBit) << text;
-        EXPECT_EQ(eightBit.text, text);
+        const Result<profile::DecodedText> eightBit = profile::Decode(text);
+        ASSERT_TRUE(eightBit) << text;
+        EXPECT_EQ(eightBit->encoding, profile::Encoding::EightBit) << text;
+        EXPECT_EQ(eightBit->text, text);
     }
 }
 
