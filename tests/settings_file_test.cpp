@@ -3,6 +3,7 @@
 #include "link/CardReader.h"
 #include "platform/ExecutablePath.h"
 #include "desk/Settings.h"
+#include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/ResultChecks.h"
 
@@ -21,6 +22,7 @@ TEST(ReplaceExtension, ReplacesTheFileNamesLastExtensionOnly)
         {"/opt/vorlin/reader.exe", "/opt/vorlin/reader.ini"},
         {"/opt/vorlin/reader.v2.bin", "/opt/vorlin/reader.v2.ini"},
         {"/opt/vorlin.d/reader", "/opt/vorlin.d/reader.ini"},
+        {"/opt/a.b/vorlin.desktop.bin", "/opt/a.b/vorlin.desktop.ini"},
         {"/opt/vorlin/.reader", "/opt/vorlin/.ini"},
         {"/opt/vorlin/reader.", "/opt/vorlin/reader.ini"},
     };
@@ -30,9 +32,28 @@ TEST(ReplaceExtension, ReplacesTheFileNamesLastExtensionOnly)
 
 TEST(SettingsFile, LiesBesideTheExecutable)
 {
-    const Result<fs::path> executable = ExecutablePath();
-    ASSERT_TRUE(Succeeded(executable));
-    EXPECT_EQ(SettingsFilePath(), fs::path(*executable).replace_extension(".ini"));
+    EXPECT_EQ(SettingsFilePath(), fs::canonical(TEST_FOLDER) / "settings_file_test.ini");
+}
+
+// The settings file's name is the executable's with only its last extension replaced, whatever dots
+// the executable's name or its folders have.
+TEST(SettingsFile, TakesTheExecutablesNameUpToItsLastDot)
+{
+    const TempFolder folder("settings_file_test");
+    const fs::path dotted = folder.Path() / "a.b";
+    fs::create_directory(dotted);
+    const std::pair<const char*, const char*> cases[] = {
+        {"vorlin-desktop", "vorlin-desktop.ini"},
+        {"vorlin.desktop.bin", "vorlin.desktop.ini"},
+        {"vorlin.desktop", "vorlin.ini"},
+    };
+    for (const auto& [executable, settings] : cases) {
+        SCOPED_TRACE(executable);
+        fs::copy_file(PRINT_SETTINGS_PATH, dotted / executable);
+        ChildProcess program((dotted / executable).string(), {});
+        EXPECT_EQ(program.ReadLine(), (dotted / settings).string());
+        EXPECT_EQ(program.Wait(), 0);
+    }
 }
 
 class Settings : public ::testing::Test {

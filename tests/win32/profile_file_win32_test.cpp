@@ -441,6 +441,8 @@ TEST(ReplaceExtensionWin32, ReplacesTheFileNamesLastExtensionOnly)
     const std::pair<std::wstring, std::wstring> cases[] = {
         {L"C:\\Program Files\\Vorlin\\vorlin-desktop.exe", L"C:\\Program Files\\Vorlin\\vorlin-desktop.ini"},
         {L"C:\\Vorlin\\reader.v2.exe", L"C:\\Vorlin\\reader.v2.ini"},
+        {L"C:\\a.b\\vorlin.desktop.exe", L"C:\\a.b\\vorlin.desktop.ini"},
+        {L"C:\\a.b\\vorlin-desktop.exe", L"C:\\a.b\\vorlin-desktop.ini"},
         {L"C:\\Vorlin.d\\reader", L"C:\\Vorlin.d\\reader.ini"},
         {L"C:\\Vorlin\\.reader", L"C:\\Vorlin\\.ini"},
         {L"C:\\Vorlin\\reader.", L"C:\\Vorlin\\reader.ini"},
@@ -493,6 +495,26 @@ TEST(ExecutablePathWin32, FindsAFolderNamedOutsideTheAnsiCodePage)
     const std::string expected = Narrow((folder / L"vorlin-desktop.exe").wstring()) + "\n"
         + Narrow((folder / L"vorlin-desktop.ini").wstring());
     EXPECT_EQ(PathsSeenFrom(folder, L"vorlin-desktop.exe"), expected);
+    fs::remove_all(folder);
+}
+
+// The settings file is named as the executable is up to its last dot, whatever dots the name or the
+// folders have.
+TEST(SettingsFileWin32, TakesTheExecutablesNameUpToItsLastDot)
+{
+    const fs::path folder = fs::temp_directory_path() / L"vorlin a.b";
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"vorlin.desktop.exe", L"vorlin.desktop.ini"},
+        {L"vorlin-desktop.exe", L"vorlin-desktop.ini"},
+    };
+    for (const auto& [executable, settings] : cases) {
+        SCOPED_TRACE(Narrow(executable));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string expected =
+            Narrow((folder / executable).wstring()) + "\n" + Narrow((folder / settings).wstring());
+        EXPECT_EQ(PathsSeenFrom(folder, executable), expected);
+    }
     fs::remove_all(folder);
 }
 
