@@ -2,7 +2,6 @@
 
 #include "desk/PortFailureText.h"
 #include "desk/Settings.h"
-#include "platform/DetailedError.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,31 +19,6 @@ constexpr const char* ConnectedStatus = "Połączono";
 constexpr const char* DisconnectedStatus = "Rozłączono";
 constexpr const char* CannotOpenStatus = "Nie można otworzyć portu !";
 constexpr const char* NoCodeYet = "00 00 00 00 00";
-
-// The settings' calls below say a failure by throwing it; the desk answers it as an Error.
-Error ErrorOf(const DetailedError& failure)
-{
-    return {.text = failure.what(), .detail = failure.Detail(), .systemCode = 0};
-}
-
-Result<std::string> NameToRemember(std::string_view given)
-{
-    try {
-        return PortNameToRemember(given);
-    } catch (const DetailedError& refusal) {
-        return Failure(ErrorOf(refusal));
-    }
-}
-
-Result<void> Save(const FilePath& settingsFile, std::string_view portName)
-{
-    try {
-        SaveSettings(settingsFile, portName);
-        return {};
-    } catch (const DetailedError& failure) {  // profile::WriteError
-        return Failure(ErrorOf(failure));
-    }
-}
 
 }  // namespace
 
@@ -71,12 +45,12 @@ Desk::Desk(FilePath settingsFile) : Desk(std::move(settingsFile), CardReader::Sy
 
 void Desk::LoadSettings()
 {
-    Result<std::string, std::string> loaded = ::LoadSettings(settingsFile_, reader_.PortName());
+    Result<std::string> loaded = ::LoadSettings(settingsFile_, reader_.PortName());
     if (loaded) {
         reader_.SetPortName(std::move(*loaded));
     } else {
         // The desk works as without a file; the reason is there for whoever looks for it.
-        view_.portNote = loaded.Error();
+        view_.portNote = loaded.Error().text + ": " + loaded.Error().detail;
         log_("vorlin-desktop: " + view_.portNote);
     }
     view_.portName = reader_.PortName();
@@ -128,12 +102,12 @@ Result<void> Desk::ChoosePort(std::string_view portName)
         return Failure(Error{.text = "Nie można zmienić portu podczas połączenia",
                              .detail = "Port " + reader_.PortName() + " jest otwarty; najpierw naciśnij Rozłącz.",
                              .systemCode = 0});
-    Result<std::string> name = NameToRemember(portName);
+    Result<std::string> name = PortNameToRemember(portName);
     if (!name)
         return Failure(name.Error());
     reader_.SetPortName(std::move(*name));
     view_.portName = reader_.PortName();
-    return Save(settingsFile_, reader_.PortName());
+    return SaveSettings(settingsFile_, reader_.PortName());
 }
 
 void Desk::Connect(Clock::time_point now)

@@ -2,10 +2,7 @@
 
 #include "platform/DetailedError.h"
 #include "platform/ExecutablePath.h"
-#include "platform/PathText.h"
 #include "profile/ProfileFile.h"
-
-#include <utility>
 
 namespace {
 
@@ -16,30 +13,31 @@ constexpr std::string_view PortKey = "COMPORT";
 
 FilePath SettingsFilePath()
 {
-    return ReplaceExtension(ExecutablePath(), ".ini");
+    const Result<FilePath> executable = ExecutablePath();
+    if (!executable)
+        throw DetailedError("Unable to find the program's folder, where its settings file lies",
+                            executable.Error().text);
+    return ReplaceExtension(*executable, ".ini");
 }
 
-Result<std::string, std::string> LoadSettings(const FilePath& file, std::string_view defaultPortName)
+Result<std::string> LoadSettings(const FilePath& file, std::string_view defaultPortName)
 {
-    Result<std::string, std::string> read = profile::ReadValue(file, Section, PortKey, defaultPortName);
-    if (!read)
-        return Failure("Unable to read " + PathText(file) + ": " + read.Error());
-    return read;
+    return profile::ReadValue(file, Section, PortKey, defaultPortName);
 }
 
-std::string PortNameToRemember(std::string_view given)
+Result<std::string> PortNameToRemember(std::string_view given)
 {
     const std::string_view name = profile::TrimBlanks(given);
     static_assert(profile::MaxValueLength == 2047, "the reason names the limit");
     if (name.size() > profile::MaxValueLength)
-        throw DetailedError(
-            "Nazwa portu jest za długa",
-            "Z pliku ustawień odczytuje się najwyżej 2047 bajtów nazwy; dłuższa wróciłaby przy "
-            "następnym uruchomieniu obcięta.");
+        return Failure(
+            Error{.text = "Nazwa portu jest za długa",
+                  .detail = "Z pliku ustawień odczytuje się najwyżej 2047 bajtów nazwy; dłuższa wróciłaby "
+                            "przy następnym uruchomieniu obcięta."});
     return std::string(name);
 }
 
-void SaveSettings(const FilePath& file, std::string_view portName)
+Result<void> SaveSettings(const FilePath& file, std::string_view portName)
 {
-    profile::WriteString(file, Section, PortKey, portName);
+    return profile::WriteString(file, Section, PortKey, portName);
 }

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,14 +103,14 @@ void CheckText(std::string_view content, const Request& request)
 
     const bool breaks = HasAny(request.section, LineBreaks) || HasAny(request.key, LineBreaks) ||
                         HasAny(request.value, LineBreaks);
-    std::string after;
-    try {
-        after = profile::WithValue(content, request.section, request.key, request.value);
-    } catch (const std::invalid_argument&) {
+    const Result<std::string> saved =
+        profile::WithValue(content, request.section, request.key, request.value);
+    if (!saved) {
         Check(breaks, "only text that breaks a line is refused");
         return;
     }
     Check(!breaks, "text that breaks a line is refused");
+    const std::string& after = *saved;
 
     // A key starting with "[" would read back as a section header, as it does on Windows.
     const bool readable = content.find('\0') == std::string_view::npos &&
@@ -125,8 +124,8 @@ void CheckText(std::string_view content, const Request& request)
     Check(readBack && *readBack == request.value, "a saved value reads back");
     if (const std::string changed = WhatElseChanged(content, after); !changed.empty())
         Fail(changed.c_str());
-    Check(profile::WithValue(after, request.section, request.key, request.value) == after,
-          "saving the same value again changes nothing");
+    const Result<std::string> again = profile::WithValue(after, request.section, request.key, request.value);
+    Check(again && *again == after, "saving the same value again changes nothing");
 }
 
 bool IsAscii(std::string_view text)
@@ -142,29 +141,27 @@ bool IsAscii(std::string_view text)
 // A UTF-16 file: its text comes back to the same bytes, and a save goes back into UTF-16.
 void CheckUtf16File(std::string_view bytes, const Request& request)
 {
-    const profile::DecodedText decoded = profile::Decode(bytes);
-    Check(decoded.encoding == profile::Encoding::Utf16Le, "a UTF-16LE byte-order mark is UTF-16");
-    if (!decoded.problem.empty()) {
-        Check(decoded.text.empty(), "a refused file has no text");
-        return;
+    const Result<profile::DecodedText> decoded = profile::Decode(bytes);
+    if (!decoded) {
+        return;  // not UTF-16 text: odd in length, or with a NUL character
     }
-    const std::optional<std::string> again = profile::Encode(decoded.encoding, decoded.text);
+    Check(decoded->encoding == profile::Encoding::Utf16Le, "a UTF-16LE byte-order mark is UTF-16");
+    const Result<std::string> again = profile::Encode(decoded->encoding, decoded->text);
     Check(again && *again == bytes, "a UTF-16 file's text encodes to the same bytes");
-    CheckText(decoded.text, request);
+    CheckText(decoded->text, request);
 
-    std::string after;
-    try {
-        after = profile::WithValue(decoded.text, request.section, request.key, request.value);
-    } catch (const std::invalid_argument&) {
+    const Result<std::string> after =
+        profile::WithValue(decoded->text, request.section, request.key, request.value);
+    if (!after) {
         return;
     }
-    const std::optional<std::string> saved = profile::Encode(decoded.encoding, after);
+    const Result<std::string> saved = profile::Encode(decoded->encoding, *after);
     if (IsAscii(request.section) && IsAscii(request.key) && IsAscii(request.value)) {
-        Check(saved.has_value(), "ASCII text always goes into a UTF-16 file");
+        Check(saved.Ok(), "ASCII text always goes into a UTF-16 file");
     }
     if (saved) {
-        const profile::DecodedText reread = profile::Decode(*saved);
-        Check(reread.problem.empty() && reread.text == after, "a saved UTF-16 file reads as saved");
+        const Result<profile::DecodedText> reread = profile::Decode(*saved);
+        Check(reread && reread->text == *after, "a saved UTF-16 file reads as saved");
     }
 }
 

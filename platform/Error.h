@@ -12,7 +12,7 @@
 struct Error {
     std::string text;
     // Why, for whoever wants to know more; empty when the text says all.
-    std::string detail;
+    std::string detail = {};
     // The system's error number (errno, or GetLastError() on Windows) when the failure was the
     // system's answer; 0 otherwise.
     int systemCode = 0;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "platform/FilePath.h"
+#include "platform/Result.h"
 
 #include <string_view>
 
-// The running executable's full path, links resolved.
-FilePath ExecutablePath();
+// The running executable's full path, links resolved; or why the system would not tell it.
+Result<FilePath> ExecutablePath();
 
 // The path with the file name's extension (from its last ".") replaced by `extension`, or with
 // `extension` appended when the name has none.

@@ -1,8 +1,14 @@
 #include "platform/ExecutablePath.h"
 
-std::filesystem::path ExecutablePath()
+#include <system_error>
+
+Result<std::filesystem::path> ExecutablePath()
 {
-    return std::filesystem::read_symlink("/proc/self/exe");
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return Failure(SystemError(error.value()));
+    return path;
 }
 
 std::filesystem::path ReplaceExtension(const std::filesystem::path& path, std::string_view extension)

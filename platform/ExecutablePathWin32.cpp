@@ -6,9 +6,8 @@
 #include <windows.h>
 
 #include <string>
-#include <system_error>
 
-FilePath ExecutablePath()
+Result<FilePath> ExecutablePath()
 {
     // Wide, so that a folder named outside the ANSI code page ("Zażółć") is found. The path may be
     // longer than MAX_PATH, so the buffer grows until the whole path fits.
@@ -16,8 +15,7 @@ FilePath ExecutablePath()
     for (;;) {
         const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0)
-            throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(),
-                                    "GetModuleFileNameW");
+            return Failure(SystemError(static_cast<int>(::GetLastError())));
         if (length < path.size()) {
             path.resize(length);
             return path;

@@ -1,6 +1,8 @@
 #include "platform/UniqueFd.h"
 
 #include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
@@ -19,8 +21,10 @@ void UniqueFd::Reset(int fd) noexcept
     fd_ = fd;
 }
 
-bool UniqueFd::Close() noexcept
+Result<void> UniqueFd::Close()
 {
     const int fd = Release();
-    return fd < 0 || ::close(fd) == 0;
+    if (fd >= 0 && ::close(fd) != 0)
+        return Failure(SystemError(errno));
+    return {};
 }

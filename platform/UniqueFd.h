@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 // Owns one POSIX file descriptor and closes it exactly once.
 class UniqueFd {
 public:
@@ -17,9 +19,9 @@ public:
     int Release() noexcept;
     void Reset(int fd = -1) noexcept;
 
-    // Closes now and says whether close() succeeded: it can report a delayed write error (NFS)
-    // that a save must not ignore.
-    bool Close() noexcept;
+    // Closes now, or says why close() failed: it can report a delayed write error (NFS) that a save
+    // must not ignore.
+    Result<void> Close();
 
 private:
     int fd_ = -1;

@@ -25,8 +25,10 @@ void UniqueHandle::Reset(Handle handle) noexcept
     handle_ = Normal(handle);
 }
 
-bool UniqueHandle::Close() noexcept
+Result<void> UniqueHandle::Close()
 {
     const Handle handle = Release();
-    return handle == nullptr || ::CloseHandle(handle) != 0;
+    if (handle != nullptr && !::CloseHandle(handle))
+        return Failure(SystemError(static_cast<int>(::GetLastError())));
+    return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 // Owns one Win32 kernel object HANDLE (a file, a device, a port) and closes it exactly once. Both
 // null and INVALID_HANDLE_VALUE mean "none": CreateFileW reports failure with the second, most
 // other calls with the first.
@@ -21,8 +23,8 @@ public:
     Handle Release() noexcept;
     void Reset(Handle handle = nullptr) noexcept;
 
-    // Closes now and says whether CloseHandle succeeded; a save must not ignore a failed close.
-    bool Close() noexcept;
+    // Closes now, or says why CloseHandle failed: a save must not ignore a failed close.
+    Result<void> Close();
 
 private:
     static Handle Normal(Handle handle) noexcept;

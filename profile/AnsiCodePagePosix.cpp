@@ -6,6 +6,9 @@ namespace profile {
 
 std::optional<std::string> FromAnsiCodePage(std::string_view) { return std::nullopt; }
 
-std::optional<std::string> ToAnsiCodePage(std::string_view) { return std::nullopt; }
+Result<std::string> ToAnsiCodePage(std::string_view)
+{
+    return Failure(Error{.text = "The system has no ANSI code page to save the text in."});
+}
 
 }  // namespace profile

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <utility>
 
 namespace profile {
 
@@ -62,12 +63,14 @@ std::optional<std::string> FromAnsiCodePage(std::string_view bytes)
     return Narrow(*wide);
 }
 
-std::optional<std::string> ToAnsiCodePage(std::string_view text)
+Result<std::string> ToAnsiCodePage(std::string_view text)
 {
     const std::optional<std::wstring> wide = FromCodePage(CP_UTF8, text);
-    if (!wide)
-        return std::nullopt;
-    return ToCodePage(*wide);
+    std::optional<std::string> bytes = wide ? ToCodePage(*wide) : std::nullopt;
+    if (!bytes)
+        return Failure(
+            Error{.text = "The text to save has a character that the file's code page cannot hold."});
+    return std::move(*bytes);
 }
 
 }  // namespace profile

@@ -87,14 +87,10 @@ std::optional<std::uint32_t> NextCode(std::string_view text, std::size_t& pos)
     return code;
 }
 
-DecodedText DecodeUtf16Le(std::string_view bytes)
+Result<DecodedText> DecodeUtf16Le(std::string_view bytes)
 {
-    DecodedText decoded;
-    decoded.encoding = Encoding::Utf16Le;
-    if (bytes.size() % 2 != 0) {
-        decoded.problem = "The file is UTF-16 text but has an odd number of bytes.";
-        return decoded;
-    }
+    if (bytes.size() % 2 != 0)
+        return Failure(Error{.text = "The file is UTF-16 text but has an odd number of bytes."});
     std::string text;
     text.reserve(bytes.size());
     const auto unitAt = [&](std::size_t i) {
@@ -103,10 +99,9 @@ DecodedText DecodeUtf16Le(std::string_view bytes)
     };
     for (std::size_t i = Utf16LeBom.size(); i < bytes.size(); i += 2) {
         const std::uint32_t unit = unitAt(i);
-        if (unit == 0) {
-            decoded.problem = "The file contains NUL characters and is not a text settings file.";
-            return decoded;
-        }
+        if (unit == 0)
+            return Failure(
+                Error{.text = "The file contains NUL characters and is not a text settings file."});
         if (IsLeadSurrogate(unit) && i + 3 < bytes.size() && IsTrailSurrogate(unitAt(i + 2))) {
             AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00));
             i += 2;
@@ -114,24 +109,24 @@ DecodedText DecodeUtf16Le(std::string_view bytes)
             AppendUtf8(text, unit);
         }
     }
-    decoded.text = std::move(text);
-    return decoded;
+    return DecodedText{Encoding::Utf16Le, std::move(text)};
 }
 
-std::optional<std::string> EncodeUtf16Le(std::string_view text)
+// Why a text has no UTF-16 form.
+constexpr std::string_view NotUtf8 = "The text to save is not UTF-8 and cannot go into a UTF-16 file.";
+
+Result<std::string> EncodeUtf16Le(std::string_view text)
 {
     std::string bytes(Utf16LeBom);
     bytes.reserve(Utf16LeBom.size() + text.size() * 2);
     bool afterLead = false;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::optional<std::uint32_t> code = NextCode(text, pos);
-        if (!code) {
-            return std::nullopt;
-        }
+        if (!code)
+            return Failure(Error{.text = std::string(NotUtf8)});
         // Decode gives a surrogate pair as one four-byte sequence, never as two three-byte ones.
-        if (afterLead && IsTrailSurrogate(*code)) {
-            return std::nullopt;
-        }
+        if (afterLead && IsTrailSurrogate(*code))
+            return Failure(Error{.text = std::string(NotUtf8)});
         afterLead = IsLeadSurrogate(*code);
         if (*code >= 0x10000) {
             AppendUtf16Le(bytes, 0xD800 + ((*code - 0x10000) >> 10));
@@ -156,28 +151,21 @@ bool IsUtf8(std::string_view text)
 
 }  // namespace
 
-DecodedText Decode(std::string_view bytes)
+Result<DecodedText> Decode(std::string_view bytes)
 {
     if (bytes.starts_with(Utf16LeBom)) {
         return DecodeUtf16Le(bytes);
     }
-    DecodedText decoded;
-    if (bytes.find('\0') != std::string_view::npos) {
-        decoded.problem = "The file contains NUL bytes and is not a text settings file.";
-        return decoded;
-    }
+    if (bytes.find('\0') != std::string_view::npos)
+        return Failure(Error{.text = "The file contains NUL bytes and is not a text settings file."});
     if (!IsUtf8(bytes)) {
-        if (std::optional<std::string> text = FromAnsiCodePage(bytes)) {
-            decoded.encoding = Encoding::AnsiCodePage;
-            decoded.text = std::move(*text);
-            return decoded;
-        }
+        if (std::optional<std::string> text = FromAnsiCodePage(bytes))
+            return DecodedText{Encoding::AnsiCodePage, std::move(*text)};
     }
-    decoded.text = std::string(bytes);
-    return decoded;
+    return DecodedText{Encoding::EightBit, std::string(bytes)};
 }
 
-std::optional<std::string> Encode(Encoding encoding, std::string_view text)
+Result<std::string> Encode(Encoding encoding, std::string_view text)
 {
     switch (encoding) {
     case Encoding::Utf16Le: return EncodeUtf16Le(text);

@@ -7,7 +7,8 @@
 // text that is not UTF-8 is read in that code page, as Windows' profile functions read it, and
 // saved back in it.
 
-#include <optional>
+#include "platform/Result.h"
+
 #include <string>
 #include <string_view>
 
@@ -21,14 +22,13 @@ struct DecodedText {
     // a three-byte sequence of its own, so that encoding the text again gives the same bytes.
     // UTF-8 for a file in the ANSI code page too.
     std::string text;
-    // Why the bytes are not a text settings file; `text` is then empty.
-    std::string problem;
 };
 
-DecodedText Decode(std::string_view bytes);
+// The text of a file's bytes, or why they are not a text settings file.
+Result<DecodedText> Decode(std::string_view bytes);
 
-// The file's bytes for `text`; nothing when the text is not UTF-8 and so has no UTF-16 form, or
+// The file's bytes for `text`; refused when the text is not UTF-8 and so has no UTF-16 form, or
 // has a character that the ANSI code page cannot hold.
-std::optional<std::string> Encode(Encoding encoding, std::string_view text);
+Result<std::string> Encode(Encoding encoding, std::string_view text);
 
 }  // namespace profile

@@ -4,7 +4,6 @@
 // every other byte of the file, and never leaves a half-written file behind. Files are 8-bit text
 // or UTF-16LE with a byte-order mark (see ProfileEncoding.h); a save keeps the file's encoding.
 
-#include "platform/DetailedError.h"
 #include "platform/FilePath.h"
 #include "platform/Result.h"
 #include "profile/ProfileText.h"
@@ -18,33 +17,28 @@ namespace profile {
 // and no save makes a file larger than this.
 inline constexpr std::uintmax_t MaxFileSize = 1024 * 1024;
 
-// Raised when a save cannot be done; the message is "Unable to write to <full path>", and the
-// detail says why in a sentence or as the system's text for the error ("Permission denied").
-class WriteError : public DetailedError {
-public:
-    WriteError(const FilePath& file, std::string reason);
-};
-
-// The stored value, or the default when the file, section or key is missing; when a file that is
-// there cannot be read, why not.
-Result<std::string, std::string> ReadValue(const FilePath& file, std::string_view section,
-                                           std::string_view key, std::string_view defaultValue);
+// The stored value, or the default when the file, section or key is missing. When a file that is
+// there cannot be read, the error says "Unable to read <full path>", and its detail why, in a
+// sentence or as the system's text for the error ("Permission denied").
+Result<std::string> ReadValue(const FilePath& file, std::string_view section, std::string_view key,
+                              std::string_view defaultValue);
 
 // The stored value, or the default when the file, section or key is missing or unreadable.
 std::string ReadString(const FilePath& file, std::string_view section, std::string_view key,
                        std::string_view defaultValue);
 
-// Stores the value, creating the file or section if needed; throws WriteError and leaves the old
-// file untouched when it cannot. That includes an existing file that a read would refuse (NUL
-// bytes, too large, not a regular file) and a result that a read would refuse (too large), as a
-// value saved there could not be read back.
+// Stores the value, creating the file or section if needed. When it cannot, the old file is left
+// untouched and the error says "Unable to write to <full path>", and its detail why, in a sentence
+// or as the system's text for the error ("Permission denied"). That includes an existing file that
+// a read would refuse (NUL bytes, too large, not a regular file) and a result that a read would
+// refuse (too large), as a value saved there could not be read back.
 //
 // The new file is written beside the old one as ".<file name>.<8 letters or digits>.tmp" and then
 // renamed over it. A save cut short (a crash, a power cut) leaves that file behind; each save
 // removes the ones of the same file that are older than a minute and belong to this user. Where
 // the system refuses the rename because another program has the file open, the new content is
 // written over the old in place (see disk::Replace).
-void WriteString(const FilePath& file, std::string_view section, std::string_view key,
-                 std::string_view value);
+Result<void> WriteString(const FilePath& file, std::string_view section, std::string_view key,
+                         std::string_view value);
 
 }  // namespace profile

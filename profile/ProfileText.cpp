@@ -1,6 +1,6 @@
 #include "profile/ProfileText.h"
 
-#include <stdexcept>
+#include <utility>
 
 namespace profile {
 
@@ -249,12 +249,11 @@ std::optional<std::string> FindValue(std::string_view content, std::string_view 
     return std::string(CutValue(value, MaxValueLength));
 }
 
-std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
-                      std::string_view value)
+Result<std::string> WithValue(std::string_view content, std::string_view section, std::string_view key,
+                              std::string_view value)
 {
-    if (BreaksLine(section) || BreaksLine(key) || BreaksLine(value)) {
-        throw std::invalid_argument("profile names and values must fit on one line");
-    }
+    if (BreaksLine(section) || BreaksLine(key) || BreaksLine(value))
+        return Failure(Error{.text = "The text to save contains a line break or a NUL byte."});
     const Target found = Locate(content, section, key);
     std::string result;
     result.reserve(content.size() + section.size() + key.size() + value.size() + 8);

@@ -3,6 +3,8 @@
 // The text of an INI ("private profile") file, read and changed with the rules that Windows'
 // profile functions follow, because these files travel between machines and are edited by hand.
 
+#include "platform/Result.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,10 +25,9 @@ std::optional<std::string> FindValue(std::string_view content, std::string_view 
                                      std::string_view key);
 
 // The file's bytes with the value of `key` in `section` set to `value`, every other byte kept; a
-// final Ctrl-Z stays last.
-// Throws std::invalid_argument when the section, key or value holds CR, LF or NUL, because it
+// final Ctrl-Z stays last. Refused when the section, key or value holds CR, LF or NUL, because it
 // would not stay on its one line.
-std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
-                      std::string_view value);
+Result<std::string> WithValue(std::string_view content, std::string_view section, std::string_view key,
+                              std::string_view value);
 
 }  // namespace profile

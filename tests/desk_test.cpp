@@ -90,7 +90,7 @@ TEST_F(DeskTest, AnUnreadableSettingsFileLeavesTheBuiltInPortAndSaysWhy)
     std::filesystem::create_directory(settingsFile);
     const DeskView& view = Start().View();
     EXPECT_EQ(view.portName, "COM4");
-    EXPECT_NE(view.portNote.find("Unable to read " + settingsFile.string()), std::string::npos) << view.portNote;
+    EXPECT_EQ(view.portNote, "Unable to read " + settingsFile.string() + ": It is a folder, not a file.");
     EXPECT_NE(log.find(view.portNote), std::string::npos);
 }
 
@@ -591,7 +591,7 @@ TEST_F(DeskTest, AChosenPortThatCannotBeRememberedIsStillUsed)
     ASSERT_FALSE(chosen) << "remembered";
     // The save's own words, as the error box shows them under each other.
     EXPECT_EQ(chosen.Error().text, "Unable to write to " + unwritable.string());
-    EXPECT_NE(chosen.Error().detail, "");
+    EXPECT_EQ(chosen.Error().detail, "No such file or directory");
     EXPECT_EQ(desk->View().portName, "COM7");
     ports.Plug("COM7");
     desk->ToggleConnection(now);

@@ -7,6 +7,7 @@
 #include "support/FakeSerialTree.h"
 #include "support/Files.h"
 #include "support/QtPrinting.h"
+#include "support/ResultChecks.h"
 #include "support/Widgets.h"
 #include "qt/PanelStatusBar.h"
 
@@ -60,7 +61,7 @@ protected:
     void StartWith(const std::string& port)
     {
         window.reset();
-        SaveSettings(settingsFile, port);
+        ASSERT_TRUE(Succeeded(SaveSettings(settingsFile, port)));
         window = std::make_unique<MainWindow>(settingsFile, *ports);
     }
 
@@ -577,7 +578,7 @@ TEST_F(MainWindowTest, KoniecClosesTheWindowEvenWhileConnected)
 
 TEST_F(MainWindowTest, ReadsTheRememberedPortAtCreation)
 {
-    SaveSettings(settingsFile, "/dev/ttyACM3");
+    ASSERT_TRUE(Succeeded(SaveSettings(settingsFile, "/dev/ttyACM3")));
 
     MainWindow restarted(settingsFile);
     EXPECT_EQ(restarted.desk().PortName(), "/dev/ttyACM3");

@@ -4,6 +4,7 @@
 #include "profile/ProfileFile.h"
 #include "support/Files.h"
 #include "support/OtherUser.h"
+#include "support/ResultChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,10 @@ protected:
         ASSERT_EQ(::removexattr(file_.c_str(), "user.vorlin.probe"), 0);
     }
 
-    void Save(const std::string& value) { profile::WriteString(file_, "CONFIG", "COMPORT", value); }
+    Result<void> Save(const std::string& value)
+    {
+        return profile::WriteString(file_, "CONFIG", "COMPORT", value);
+    }
 
     TempFolder folder_{"profile_attributes_test"};
     const fs::path dir_ = folder_.Path();
@@ -142,7 +146,7 @@ TEST_F(SavedAttributes, UserAttributesSurviveASave)
     }
     for (const std::string value : {"COM4", "/dev/ttyUSB0"}) {
         SCOPED_TRACE(value);
-        Save(value);
+        EXPECT_TRUE(Succeeded(Save(value)));
         EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=" + value + "\n");
         EXPECT_EQ(AttributesOf(file_), before);
     }
@@ -176,7 +180,7 @@ TEST_F(SavedAttributes, TheAccessAclSurvivesASave)
         ASSERT_EQ(ModeOf(file_), c.mode);
         const Attributes before = AttributesOf(file_);
         ASSERT_EQ(before.count("system.posix_acl_access"), 1U);
-        Save("COM4");
+        EXPECT_TRUE(Succeeded(Save("COM4")));
         EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM4\n");
         EXPECT_EQ(AttributesOf(file_), before);
         EXPECT_EQ(ModeOf(file_), c.mode);
@@ -225,14 +229,7 @@ TEST_F(SavedAttributes, AnotherUserKeepsWhatTheyMaySetAndTheSaveStillSucceeds)
         }
         ASSERT_EQ(AttributesOf(file_), c.before);
 
-        const int saved = RunAsUser(NobodyUid, NobodyGid, [&] {
-            try {
-                Save("COM4");
-                return 0;
-            } catch (const profile::WriteError&) {
-                return 1;
-            }
-        });
+        const int saved = RunAsUser(NobodyUid, NobodyGid, [&] { return Save("COM4") ? 0 : 1; });
         EXPECT_EQ(saved, 0) << "1: the save failed";
         EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM4\n");
         EXPECT_EQ(ModeOf(file_), c.mode);

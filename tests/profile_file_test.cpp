@@ -1,5 +1,7 @@
 #include "profile/ProfileFile.h"
 #include "support/Files.h"
+#include "support/IniChange.h"
+#include "support/ResultChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +31,11 @@ namespace {
 // Why the file that is there could not be read; empty when it was read or is not there.
 std::string ReadProblem(const std::filesystem::path& file)
 {
-    const Result<std::string, std::string> read = profile::ReadValue(file, "CONFIG", "COMPORT", "COM1");
-    return read ? std::string() : read.Error();
+    const Result<std::string> read = profile::ReadValue(file, "CONFIG", "COMPORT", "COM1");
+    if (read)
+        return std::string();
+    EXPECT_EQ(read.Error().text, "Unable to read " + file.string());
+    return read.Error().detail;
 }
 
 std::string Repeat(char c, std::size_t count)
@@ -73,13 +78,10 @@ protected:
     // The refusal the user sees: the same message for every cause, and the cause as its detail.
     void ExpectWriteError(const fs::path& file, std::string_view reason, std::string_view value = "COM4")
     {
-        try {
-            profile::WriteString(file, "CONFIG", "COMPORT", value);
-            ADD_FAILURE() << "no WriteError for " << file;
-        } catch (const profile::WriteError& error) {
-            EXPECT_EQ(std::string(error.what()), "Unable to write to " + file.string());
-            EXPECT_EQ(error.Detail(), reason);
-        }
+        const Result<void> saved = profile::WriteString(file, "CONFIG", "COMPORT", value);
+        ASSERT_FALSE(saved) << "saved " << file;
+        EXPECT_EQ(saved.Error().text, "Unable to write to " + file.string());
+        EXPECT_EQ(saved.Error().detail, reason);
     }
 
     TempFolder folder_{"profile_file_test"};
@@ -111,7 +113,7 @@ TEST_F(ProfileOnDisk, CreatesMissingFileWithUmaskApplied)
         fs::remove(file_);
         {
             UmaskScope mask(c.umask);
-            profile::WriteString(file_, "CONFIG", "COMPORT", "COM4");
+            EXPECT_TRUE(Succeeded(profile::WriteString(file_, "CONFIG", "COMPORT", "COM4")));
         }
         EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM4\n");
         EXPECT_EQ(ModeOf(file_), c.expected);
@@ -124,7 +126,7 @@ TEST_F(ProfileOnDisk, UpdatesExistingFileInPlaceOfItsValue)
 {
     const std::string before = "\xEF\xBB\xBF; settings\r\n[CONFIG]\r\nCOMPORT=COM1\r\n\r\n[X]\r\nY=1";
     WriteBytes(file_, before);
-    profile::WriteString(file_, "CONFIG", "COMPORT", "/dev/ttyACM0");
+    EXPECT_TRUE(Succeeded(profile::WriteString(file_, "CONFIG", "COMPORT", "/dev/ttyACM0")));
     EXPECT_EQ(ReadBytes(file_),
               "\xEF\xBB\xBF; settings\r\n[CONFIG]\r\nCOMPORT=/dev/ttyACM0\r\n\r\n[X]\r\nY=1");
     EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
@@ -141,7 +143,7 @@ TEST_F(ProfileOnDisk, KeepsFileMode)
             continue;
         }
         UmaskScope mask(077);
-        profile::WriteString(file_, "CONFIG", "COMPORT", "COM4");
+        EXPECT_TRUE(Succeeded(profile::WriteString(file_, "CONFIG", "COMPORT", "COM4")));
         EXPECT_EQ(ModeOf(file_), mode);
         ASSERT_EQ(::chmod(file_.c_str(), 0600), 0);
         EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM4\n");
@@ -284,7 +286,7 @@ TEST_F(ProfileOnDisk, SymlinkStaysALink)
         WriteBytes(target, "[CONFIG]\nCOMPORT=COM1\n");
         ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
         fs::create_symlink(c.linkText.empty() ? target : c.linkText, link);
-        profile::WriteString(link, "CONFIG", "COMPORT", "COM4");
+        EXPECT_TRUE(Succeeded(profile::WriteString(link, "CONFIG", "COMPORT", "COM4")));
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(ReadBytes(target), "[CONFIG]\nCOMPORT=COM4\n");
         EXPECT_EQ(ModeOf(target), 0640U);
@@ -296,7 +298,7 @@ TEST_F(ProfileOnDisk, LinkChainAndDanglingLink)
 {
     fs::create_symlink("second.ini", dir_ / "first.ini");
     fs::create_symlink("real.ini", dir_ / "second.ini");
-    profile::WriteString(dir_ / "first.ini", "CONFIG", "COMPORT", "COM4");
+    EXPECT_TRUE(Succeeded(profile::WriteString(dir_ / "first.ini", "CONFIG", "COMPORT", "COM4")));
     EXPECT_TRUE(fs::is_symlink(dir_ / "first.ini"));
     EXPECT_TRUE(fs::is_symlink(dir_ / "second.ini"));
     EXPECT_EQ(ReadBytes(dir_ / "real.ini"), "[CONFIG]\nCOMPORT=COM4\n");
@@ -385,7 +387,7 @@ TEST_F(ProfileOnDisk, SavesIntoUtf16FilesInUtf16)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(file_, c.before);
-        profile::WriteString(file_, "CONFIG", "COMPORT", c.value);
+        EXPECT_TRUE(Succeeded(profile::WriteString(file_, "CONFIG", "COMPORT", c.value)));
         EXPECT_EQ(ReadBytes(file_), c.after);
         EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), c.value);
     }
@@ -418,7 +420,7 @@ TEST_F(ProfileOnDisk, SaveRefusalsSayWhyAndLeaveTheFile)
     }
     // 8-bit files take any bytes, as they always did.
     WriteBytes(file_, "[CONFIG]\nCOMPORT=COM1\n");
-    profile::WriteString(file_, "CONFIG", "COMPORT", "/dev/tty\xA3");
+    EXPECT_TRUE(Succeeded(profile::WriteString(file_, "CONFIG", "COMPORT", "/dev/tty\xA3")));
     EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=/dev/tty\xA3\n");
 }
 
@@ -454,7 +456,7 @@ TEST_F(ProfileOnDisk, ASaveNeverMakesAFileTooLargeToRead)
         ASSERT_EQ(before.size() + unit, c.resultSize);
         WriteBytes(file_, before);
         if (c.resultSize <= profile::MaxFileSize) {
-            profile::WriteString(file_, "CONFIG", "COMPORT", "COM12");
+            EXPECT_TRUE(Succeeded(profile::WriteString(file_, "CONFIG", "COMPORT", "COM12")));
             EXPECT_EQ(fs::file_size(file_), c.resultSize);
             EXPECT_EQ(profile::ReadString(file_, "CONFIG", "COMPORT", "COM1"), "COM12");
         } else {
@@ -530,7 +532,7 @@ TEST_F(ProfileOnDisk, ASaveRemovesStaleTemporaryFilesOfItsFile)
             kept.insert(c.name);
         }
     }
-    profile::WriteString(file_, "CONFIG", "COMPORT", "COM4");
+    EXPECT_TRUE(Succeeded(profile::WriteString(file_, "CONFIG", "COMPORT", "COM4")));
     EXPECT_EQ(Names(), kept);
     EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM4\n");
 }
@@ -556,7 +558,7 @@ TEST_F(ProfileOnDisk, AnAgedLinkWithATemporaryNameKeepsItselfAndItsOldTarget)
         fs::create_symlink(c.target, dir_ / c.link);
         SetAge(dir_ / c.link, ADaySeconds);
     }
-    profile::WriteString(file_, "CONFIG", "COMPORT", "COM4");
+    EXPECT_TRUE(Succeeded(profile::WriteString(file_, "CONFIG", "COMPORT", "COM4")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
         ASSERT_TRUE(fs::is_symlink(dir_ / c.link));
@@ -573,7 +575,7 @@ TEST_F(ProfileOnDisk, StaleTemporaryFilesAreLookedForBesideTheLinkedFile)
     fs::create_symlink("real/settings.ini", file_);
     WriteBytes(dir_ / "real" / ".settings.ini.Ab3dE5fG.tmp", "[CON");
     SetAge(dir_ / "real" / ".settings.ini.Ab3dE5fG.tmp", 120);
-    profile::WriteString(file_, "CONFIG", "COMPORT", "COM4");
+    EXPECT_TRUE(Succeeded(profile::WriteString(file_, "CONFIG", "COMPORT", "COM4")));
     EXPECT_FALSE(fs::exists(dir_ / "real" / ".settings.ini.Ab3dE5fG.tmp"));
     EXPECT_TRUE(fs::is_symlink(file_));
 }
@@ -606,19 +608,15 @@ TEST_F(ProfileOnDisk, ASaveCutShortLeavesTheOldFileWhole)
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
                 ::_exit(10);
             }
-            try {
-                profile::WriteString(file_, "CONFIG", "COMPORT", value);
+            const Result<void> saved = profile::WriteString(file_, "CONFIG", "COMPORT", value);
+            if (saved)
                 ::_exit(11);
-            } catch (const profile::WriteError& error) {
-                ::_exit(error.Detail() == "File too large" ? 0 : 12);
-            } catch (...) {
-                ::_exit(13);
-            }
+            ::_exit(saved.Error().detail == "File too large" ? 0 : 12);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: saved, 12: another reason, 13: another error";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: saved, 12: another reason";
         EXPECT_EQ(ReadBytes(file_), c.before);
         EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
     }

@@ -106,11 +106,9 @@ TEST_F(LinksAsRoot, RootFollowsOnlyItsOwnLinks)
         const std::set<std::string> names = NamesIn(dir_);
 
         std::optional<std::string> refusal;
-        try {
-            profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
-        } catch (const profile::WriteError& error) {
-            EXPECT_EQ(std::string(error.what()), "Unable to write to " + file.string());
-            refusal = error.Detail();
+        if (const Result<void> saved = profile::WriteString(file, "CONFIG", "COMPORT", "COM4"); !saved) {
+            EXPECT_EQ(saved.Error().text, "Unable to write to " + file.string());
+            refusal = saved.Error().detail;
         }
 
         if (c.refusedLink == nullptr) {
@@ -154,12 +152,7 @@ TEST_F(LinksAsRoot, OtherUsersFollowAnyonesLink)
         MakeLink(desk, {"vorlin.ini", "real.ini", owner});
 
         const int saved = RunAsUser(NobodyUid, NobodyGid, [&] {
-            try {
-                profile::WriteString(link, "CONFIG", "COMPORT", "COM4");
-                return 0;
-            } catch (const profile::WriteError&) {
-                return 1;
-            }
+            return profile::WriteString(link, "CONFIG", "COMPORT", "COM4") ? 0 : 1;
         });
         EXPECT_EQ(saved, 0) << "1: the save failed";
         EXPECT_EQ(ReadBytes(real), "[CONFIG]\nCOMPORT=COM4\n");

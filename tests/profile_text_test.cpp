@@ -4,6 +4,7 @@
 #include "profile/ProfileEncoding.h"
 #include "profile/ProfileText.h"
 #include "support/IniChange.h"
+#include "support/ResultChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,9 @@ class WithValueTest : public ::testing::TestWithParam<WithCase> {};
 TEST_P(WithValueTest, ChangesOnlyTheValue)
 {
     const WithCase& c = GetParam();
-    const std::string result = profile::WithValue(c.content, c.section, c.key, c.value);
+    const Result<std::string> changed = profile::WithValue(c.content, c.section, c.key, c.value);
+    ASSERT_TRUE(Succeeded(changed));
+    const std::string& result = *changed;
     EXPECT_EQ(result, c.expected);
     // Whatever the file looked like, the saved value must be what a later read finds.
     EXPECT_EQ(profile::FindValue(result, c.section, c.key), c.value);
@@ -271,8 +274,10 @@ TEST(WithValueRejects, TextThatWouldBreakTheLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(profile::WithValue("[CONFIG]\nCOMPORT=1\n", c.section, c.key, c.value),
-                     std::invalid_argument);
+        const Result<std::string> refused =
+            profile::WithValue("[CONFIG]\nCOMPORT=1\n", c.section, c.key, c.value);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.Error().text, "The text to save contains a line break or a NUL byte.");
     }
 }
 
@@ -388,12 +393,16 @@ TEST(WithValueRoundTrip, GeneratedFilesKeepEveryOtherLine)
         const std::string value = generate.CleanValue();
         SCOPED_TRACE(::testing::Message() << "round " << round << ": [" << section << "] " << key
                                           << "=" << value << "\nfile:\n" << before);
-        const std::string after = profile::WithValue(before, section, key, value);
+        const Result<std::string> saved = profile::WithValue(before, section, key, value);
+        ASSERT_TRUE(Succeeded(saved));
+        const std::string& after = *saved;
         EXPECT_EQ(profile::FindValue(after, section, key), value);
         const WrittenValue written{.section = section, .key = key, .value = value};
         EXPECT_EQ(WhatElseChanged(before, after, &written), "");
         // Saving the same value again changes nothing.
-        EXPECT_EQ(profile::WithValue(after, section, key, value), after);
+        const Result<std::string> again = profile::WithValue(after, section, key, value);
+        ASSERT_TRUE(Succeeded(again));
+        EXPECT_EQ(*again, after);
         if (::testing::Test::HasFailure()) {
             return;
         }
@@ -403,36 +412,48 @@ TEST(WithValueRoundTrip, GeneratedFilesKeepEveryOtherLine)
 // ---------------------------------------------------------------------------------------------
 // Encodings
 
+// The text an encoding gives, or why it was refused.
+std::string TextOf(const Result<std::string>& result)
+{
+    return result ? *result : "refused: " + result.Error().text;
+}
+
 TEST(ProfileEncoding, Utf16FilesReadAsUtf8AndSaveBack)
 {
     const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("P\0o\0\x42\x01\x05\x01\x7A\x01", 10);
-    const profile::DecodedText decoded = profile::Decode(utf16);
-    EXPECT_EQ(decoded.encoding, profile::Encoding::Utf16Le);
-    EXPECT_EQ(decoded.text, "Po\xC5\x82\xC4\x85\xC5\xBA");
-    EXPECT_EQ(profile::Encode(decoded.encoding, decoded.text), utf16);
-    EXPECT_FALSE(profile::Decode(std::string("a\0b", 3)).problem.empty());
+    const Result<profile::DecodedText> decoded = profile::Decode(utf16);
+    ASSERT_TRUE(Succeeded(decoded));
+    EXPECT_EQ(decoded->encoding, profile::Encoding::Utf16Le);
+    EXPECT_EQ(decoded->text, "Po\xC5\x82\xC4\x85\xC5\xBA");
+    EXPECT_EQ(TextOf(profile::Encode(decoded->encoding, decoded->text)), utf16);
+    const Result<profile::DecodedText> refused = profile::Decode(std::string("a\0b", 3));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error().text, "The file contains NUL bytes and is not a text settings file.");
 }
 
 TEST(ProfileEncoding, EightBitTextThatIsNotUtf8IsInTheAnsiCodePageWhereThereIsOne)
 {
-    const profile::DecodedText decoded = profile::Decode("Caf\xE9");
+    const Result<profile::DecodedText> decoded = profile::Decode("Caf\xE9");
+    ASSERT_TRUE(Succeeded(decoded));
 #ifdef _WIN32
     // "é" is 0xE9 in the code pages of Western Europe (1252) and Poland (1250) alike.
-    EXPECT_EQ(decoded.encoding, profile::Encoding::AnsiCodePage);
-    EXPECT_EQ(decoded.text, "Caf\xC3\xA9");
-    EXPECT_EQ(profile::Encode(decoded.encoding, "\xD0\x9F\xD0\xBE\xD1\x80\xD1\x82"), std::nullopt);  // "Порт"
+    EXPECT_EQ(decoded->encoding, profile::Encoding::AnsiCodePage);
+    EXPECT_EQ(decoded->text, "Caf\xC3\xA9");
+    EXPECT_EQ(TextOf(profile::Encode(decoded->encoding, "\xD0\x9F\xD0\xBE\xD1\x80\xD1\x82")),  // "Порт"
+              "refused: The text to save has a character that the file's code page cannot hold.");
 #else
     // Without an ANSI code page the bytes are used as they are.
-    EXPECT_EQ(decoded.encoding, profile::Encoding::EightBit);
-    EXPECT_EQ(decoded.text, "Caf\xE9");
+    EXPECT_EQ(decoded->encoding, profile::Encoding::EightBit);
+    EXPECT_EQ(decoded->text, "Caf\xE9");
 #endif
-    EXPECT_EQ(profile::Encode(decoded.encoding, decoded.text), "Caf\xE9");
+    EXPECT_EQ(TextOf(profile::Encode(decoded->encoding, decoded->text)), "Caf\xE9");
 
     // UTF-8 and ASCII stay as they are.
     for (const std::string text : {"COM3", "Caf\xC3\xA9", "\xEF\xBB\xBF[CONFIG]"}) {
-        const profile::DecodedText eightBit = profile::Decode(text);
-        EXPECT_EQ(eightBit.encoding, profile::Encoding::EightBit) << text;
-        EXPECT_EQ(eightBit.text, text);
+        const Result<profile::DecodedText> eightBit = profile::Decode(text);
+        ASSERT_TRUE(Succeeded(eightBit)) << text;
+        EXPECT_EQ(eightBit->encoding, profile::Encoding::EightBit) << text;
+        EXPECT_EQ(eightBit->text, text);
     }
 }
 

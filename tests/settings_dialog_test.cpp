@@ -6,6 +6,7 @@
 #include "support/FakeSerialTree.h"
 #include "support/Files.h"
 #include "support/QtPrinting.h"
+#include "support/ResultChecks.h"
 #include "support/Widgets.h"
 #include "qt/PanelStatusBar.h"
 
@@ -43,8 +44,9 @@ protected:
     void Start(const std::string& port = {})
     {
         window.reset();
-        if (!port.empty())
-            SaveSettings(settingsFile, port);
+        if (!port.empty()) {
+            ASSERT_TRUE(Succeeded(SaveSettings(settingsFile, port)));
+        }
         window = std::make_unique<MainWindow>(settingsFile);
         dialog = &window->settingsDialog();
         dialog->listPortsFrom(ports, byId);

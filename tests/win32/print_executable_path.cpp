@@ -1,6 +1,8 @@
-// Writes the path of this executable, as ExecutablePath() finds it, in UTF-8 to the file named by
-// its argument: a test copies it into a folder named outside the ANSI code page and runs it there.
+// Writes the path of this executable, as ExecutablePath() finds it, and the settings file's beside
+// it, as SettingsFilePath() gives it, in UTF-8 to the file named by its argument: a test copies it
+// under other names into other folders (one named outside the ANSI code page) and runs it there.
 
+#include "desk/Settings.h"
 #include "platform/ExecutablePath.h"
 #include "platform/Win32Text.h"
 
@@ -12,6 +14,9 @@ int wmain(int argc, wchar_t** argv)
     if (argc != 2)
         return 2;
     std::ofstream out(std::filesystem::path(argv[1]), std::ios::binary);
-    out << Narrow(ExecutablePath()) << '\n' << Narrow(ReplaceExtension(ExecutablePath(), ".ini"));
+    const Result<FilePath> executable = ExecutablePath();
+    if (!executable)
+        return 1;
+    out << Narrow(*executable) << '\n' << Narrow(SettingsFilePath());
     return out.good() ? 0 : 1;
 }

@@ -44,6 +44,17 @@ std::string ReadBytes(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A save in a test's check: EXPECT_TRUE(Saved(...)) says, when it fails, why.
+::testing::AssertionResult Saved(const Result<void>& result)
+{
+    if (result)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << result.Error().text << ": " << result.Error().detail;
+}
+
+// Why a save was refused, or "saved".
+std::string Refusal(const Result<void>& result) { return result ? "saved" : result.Error().detail; }
+
 // A fresh folder for one test, named outside the ANSI code page so that every path must go through
 // the wide calls.
 class ProfileWin32 : public ::testing::Test {
@@ -154,12 +165,12 @@ INSTANTIATE_TEST_SUITE_P(Files, ProfileDifferential, ::testing::ValuesIn(Differe
 TEST_F(ProfileWin32, ASaveIsWhatWindowsReadsBack)
 {
     EXPECT_EQ(profile::ReadString(file, "CONFIG", "COMPORT", "COM4"), "COM4");  // missing file
-    profile::WriteString(file, "CONFIG", "COMPORT", "COM10");
+    ASSERT_TRUE(Saved(profile::WriteString(file, "CONFIG", "COMPORT", "COM10")));
     EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=COM10\r\n");
     EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "COM10");
 
     WriteBytes(file, "; kept\r\n[CONFIG]\r\nCOMPORT=COM3\r\nOTHER=1\r\n");
-    profile::WriteString(file, "CONFIG", "COMPORT", "COM12");
+    ASSERT_TRUE(Saved(profile::WriteString(file, "CONFIG", "COMPORT", "COM12")));
     EXPECT_EQ(ReadBytes(file), "; kept\r\n[CONFIG]\r\nCOMPORT=COM12\r\nOTHER=1\r\n");
     EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "COM12");
     // Nothing is left beside it.
@@ -169,7 +180,7 @@ TEST_F(ProfileWin32, ASaveIsWhatWindowsReadsBack)
 TEST_F(ProfileWin32, AUtf16FileStaysUtf16)
 {
     WriteBytes(file, Utf16(L"[CONFIG]\r\nCOMPORT=COM3\r\n"));
-    profile::WriteString(file, "CONFIG", "COMPORT", "Połącz");
+    ASSERT_TRUE(Saved(profile::WriteString(file, "CONFIG", "COMPORT", "Połącz")));
     EXPECT_EQ(ReadBytes(file), Utf16(L"[CONFIG]\r\nCOMPORT=Połącz\r\n"));
     EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "Połącz");
     EXPECT_EQ(profile::ReadString(file, "CONFIG", "COMPORT", ""), "Połącz");
@@ -187,10 +198,10 @@ TEST_F(ProfileWin32, AFileInTheAnsiCodePageIsReadAsWindowsReadsItAndSavedBackInI
     EXPECT_EQ(name, WindowsReads("CONFIG", "COMPORT"));
     EXPECT_EQ(name.find("\xEF\xBF\xBD"), std::string::npos) << "read with a replacement character";
 
-    profile::WriteString(file, "CONFIG", "COMPORT", name);
+    ASSERT_TRUE(Saved(profile::WriteString(file, "CONFIG", "COMPORT", name)));
     EXPECT_EQ(ReadBytes(file), bytes);
 
-    profile::WriteString(file, "CONFIG", "COMPORT", "Café");
+    ASSERT_TRUE(Saved(profile::WriteString(file, "CONFIG", "COMPORT", "Café")));
     EXPECT_EQ(ReadBytes(file), "; Caf\xE9\r\n[CONFIG]\r\nCOMPORT=Caf\xE9\r\n");
     EXPECT_EQ(WindowsReads("CONFIG", "COMPORT"), "Café");
     EXPECT_EQ(profile::ReadString(file, "CONFIG", "COMPORT", "<default>"), "Café");
@@ -202,16 +213,12 @@ TEST_F(ProfileWin32, ANameTheAnsiCodePageCannotHoldIsRefusedRatherThanMixedIn)
     // would save a look-alike or "?"; UTF-8 bytes amid the code page's would read as other letters.
     const std::string bytes = "; Caf\xE9\r\n[CONFIG]\r\nCOMPORT=COM3\r\n";
     WriteBytes(file, bytes);
-    try {
-        profile::WriteString(file, "CONFIG", "COMPORT", "Порт");
-        FAIL() << "saved";
-    } catch (const profile::WriteError& error) {
-        EXPECT_EQ(error.Detail(), "The text to save has a character that the file's code page cannot hold.");
-    }
+    EXPECT_EQ(Refusal(profile::WriteString(file, "CONFIG", "COMPORT", "Порт")),
+              "The text to save has a character that the file's code page cannot hold.");
     EXPECT_EQ(ReadBytes(file), bytes);
     // A file of UTF-8 or ASCII takes it as UTF-8, as before.
     WriteBytes(file, "[CONFIG]\r\nCOMPORT=COM3\r\n");
-    profile::WriteString(file, "CONFIG", "COMPORT", "Порт");
+    ASSERT_TRUE(Saved(profile::WriteString(file, "CONFIG", "COMPORT", "Порт")));
     EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=Порт\r\n");
 }
 
@@ -220,13 +227,11 @@ TEST_F(ProfileWin32, RefusedSavesSayWhyAndLeaveTheFile)
 {
     const std::string expectedMessage = "Unable to write to " + Narrow(file.wstring());
     const auto refusal = [&](const char* value) -> std::string {
-        try {
-            profile::WriteString(file, "CONFIG", "COMPORT", value);
-        } catch (const profile::WriteError& error) {
-            EXPECT_EQ(error.what(), expectedMessage);
-            return error.Detail();
+        const Result<void> saved = profile::WriteString(file, "CONFIG", "COMPORT", value);
+        if (!saved) {
+            EXPECT_EQ(saved.Error().text, expectedMessage);
         }
-        return "saved";
+        return Refusal(saved);
     };
 
     WriteBytes(file, "[CONFIG]\r\nCOMPORT=COM3\r\n");
@@ -245,9 +250,10 @@ TEST_F(ProfileWin32, RefusedSavesSayWhyAndLeaveTheFile)
     fs::remove(file);
     fs::create_directory(file);
     EXPECT_EQ(refusal("COM4"), "It is a folder, not a file.");
-    const Result<std::string, std::string> read = profile::ReadValue(file, "CONFIG", "COMPORT", "COM1");
+    const Result<std::string> read = profile::ReadValue(file, "CONFIG", "COMPORT", "COM1");
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.Error(), "It is a folder, not a file.");
+    EXPECT_EQ(read.Error().text, "Unable to read " + Narrow(file.wstring()));
+    EXPECT_EQ(read.Error().detail, "It is a folder, not a file.");
 }
 
 // Which file a name leads to now: a replace puts another file there, a write in place does not.
@@ -265,9 +271,22 @@ TEST_F(ProfileWin32, AnOrdinarySaveReplacesTheFileWhole)
 {
     WriteBytes(file, "[CONFIG]\r\nCOMPORT=COM3\r\n");
     const std::uint64_t before = FileIndex(file);
-    profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
+    ASSERT_TRUE(Saved(profile::WriteString(file, "CONFIG", "COMPORT", "COM4")));
     EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=COM4\r\n");
     EXPECT_NE(FileIndex(file), before) << "written in place while nobody had it open";
+}
+
+// The new file looks like the old one: a hidden settings file stays hidden after a save.
+TEST_F(ProfileWin32, AHiddenFileStaysHidden)
+{
+    WriteBytes(file, "[CONFIG]\r\nCOMPORT=COM3\r\n");
+    if (!::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN))
+        GTEST_SKIP() << "the file cannot be hidden here: " << SystemErrorText(::GetLastError());
+    const std::uint64_t before = FileIndex(file);
+    ASSERT_TRUE(Saved(profile::WriteString(file, "CONFIG", "COMPORT", "COM4")));
+    EXPECT_NE(FileIndex(file), before) << "written in place: this says nothing of the new file";
+    EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=COM4\r\n");
+    EXPECT_EQ(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
 }
 
 // Another program holds the settings file open to read it, sharing what it shares.
@@ -307,12 +326,8 @@ TEST_P(ProfileHeldElsewhere, SavesOrSaysWhyAndLeavesTheFileWhole)
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(holder.Valid());
 
-    std::string refusal;
-    try {
-        profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
-    } catch (const profile::WriteError& error) {
-        refusal = error.Detail();
-    }
+    const Result<void> saved = profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
+    const std::string refusal = saved ? "" : saved.Error().detail;
     holder.Reset();
 
     switch (c.outcome) {
@@ -346,22 +361,19 @@ TEST_F(ProfileWin32, AFileHeldOpenGrowsWhole)
     const UniqueHandle holder(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(holder.Valid());
-    profile::WriteString(file, "CONFIG", "COMPORT", "\\\\.\\CNCA0 and more");
+    ASSERT_TRUE(Saved(profile::WriteString(file, "CONFIG", "COMPORT", "\\\\.\\CNCA0 and more")));
     EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=\\\\.\\CNCA0 and more\r\n");
-    profile::WriteString(file, "OTHER", "KEY", "1");
+    ASSERT_TRUE(Saved(profile::WriteString(file, "OTHER", "KEY", "1")));
     EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=\\\\.\\CNCA0 and more\r\n[OTHER]\r\nKEY=1\r\n");
 }
 
 TEST_F(ProfileWin32, AMissingFolderFailsWithTheSystemsWords)
 {
     file = folder / L"missing" / L"vorlin-desktop.ini";
-    try {
-        profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
-        FAIL() << "saved into a missing folder";
-    } catch (const profile::WriteError& error) {
-        EXPECT_EQ(error.Detail(), SystemErrorText(ERROR_PATH_NOT_FOUND));
-        EXPECT_FALSE(error.Detail().empty());
-    }
+    const Result<void> saved = profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
+    ASSERT_FALSE(saved) << "saved into a missing folder";
+    EXPECT_EQ(saved.Error().detail, SystemErrorText(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(saved.Error().detail.empty());
     EXPECT_FALSE(fs::exists(folder / L"missing"));
 }
 
@@ -387,7 +399,7 @@ TEST_F(ProfileWin32, ASaveRemovesItsOwnStaleTemporaryFiles)
     const fs::path otherFile = makeTemp(L".other.ini.AbCd1234.tmp", true);
     const fs::path notOurs = makeTemp(L".vorlin-desktop.ini.AbCd12345.tmp", true);
 
-    profile::WriteString(file, "CONFIG", "COMPORT", "COM4");
+    ASSERT_TRUE(Saved(profile::WriteString(file, "CONFIG", "COMPORT", "COM4")));
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(fresh));
     EXPECT_TRUE(fs::exists(otherFile));
@@ -413,7 +425,7 @@ TEST_F(ProfileWin32, SavesBesideTheFileHoweverItsPathIsWritten)
     for (const auto& [name, path] : cases) {
         SCOPED_TRACE(name);
         const std::string value = "COM" + std::to_string(++saved);
-        EXPECT_NO_THROW(profile::WriteString(path, "CONFIG", "COMPORT", value));
+        EXPECT_TRUE(Saved(profile::WriteString(path, "CONFIG", "COMPORT", value)));
         EXPECT_EQ(ReadBytes(file), "[CONFIG]\r\nCOMPORT=" + value + "\r\n");
         std::vector<std::wstring> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
@@ -429,6 +441,8 @@ TEST(ReplaceExtensionWin32, ReplacesTheFileNamesLastExtensionOnly)
     const std::pair<std::wstring, std::wstring> cases[] = {
         {L"C:\\Program Files\\Vorlin\\vorlin-desktop.exe", L"C:\\Program Files\\Vorlin\\vorlin-desktop.ini"},
         {L"C:\\Vorlin\\reader.v2.exe", L"C:\\Vorlin\\reader.v2.ini"},
+        {L"C:\\a.b\\vorlin.desktop.exe", L"C:\\a.b\\vorlin.desktop.ini"},
+        {L"C:\\a.b\\vorlin-desktop.exe", L"C:\\a.b\\vorlin-desktop.ini"},
         {L"C:\\Vorlin.d\\reader", L"C:\\Vorlin.d\\reader.ini"},
         {L"C:\\Vorlin\\.reader", L"C:\\Vorlin\\.ini"},
         {L"C:\\Vorlin\\reader.", L"C:\\Vorlin\\reader.ini"},
@@ -444,33 +458,63 @@ TEST(ReplaceExtensionWin32, ReplacesTheFileNamesLastExtensionOnly)
         EXPECT_EQ(Narrow(ReplaceExtension(executable, ".ini")), Narrow(settings)) << Narrow(executable);
 }
 
-TEST(ExecutablePathWin32, FindsAFolderNamedOutsideTheAnsiCodePage)
+// What print_executable_path, copied into `folder` as `name` and run there, writes: the executable's
+// path and the settings file's, one line each.
+std::string PathsSeenFrom(const fs::path& folder, const std::wstring& name)
 {
     wchar_t self[MAX_PATH] = {};
-    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
-    const fs::path folder = fs::temp_directory_path() / L"Zażółć gęślą jaźń";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const fs::path program = folder / L"vorlin-desktop.exe";
+    EXPECT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    const fs::path program = folder / name;
     fs::copy_file(fs::path(self).parent_path() / PRINT_EXECUTABLE_PATH, program);
     const fs::path answer = folder / L"answer.txt";
+    fs::remove(answer);
 
     std::wstring commandLine = L"\"" + program.wstring() + L"\" \"" + answer.wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &process));
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process)) {
+        ADD_FAILURE() << "CreateProcessW: " << SystemErrorText(::GetLastError());
+        return {};
+    }
     const UniqueHandle processHandle(process.hProcess);
     const UniqueHandle threadHandle(process.hThread);
-    ASSERT_EQ(::WaitForSingleObject(process.hProcess, 30'000), WAIT_OBJECT_0);
+    EXPECT_EQ(::WaitForSingleObject(process.hProcess, 30'000), WAIT_OBJECT_0);
     DWORD status = 1;
     ::GetExitCodeProcess(process.hProcess, &status);
     EXPECT_EQ(status, 0u);
+    return ReadBytes(answer);
+}
 
-    const std::string expected =
-        Narrow(program.wstring()) + "\n" + Narrow((folder / L"vorlin-desktop.ini").wstring());
-    EXPECT_EQ(ReadBytes(answer), expected);
+TEST(ExecutablePathWin32, FindsAFolderNamedOutsideTheAnsiCodePage)
+{
+    const fs::path folder = fs::temp_directory_path() / L"Zażółć gęślą jaźń";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string expected = Narrow((folder / L"vorlin-desktop.exe").wstring()) + "\n"
+        + Narrow((folder / L"vorlin-desktop.ini").wstring());
+    EXPECT_EQ(PathsSeenFrom(folder, L"vorlin-desktop.exe"), expected);
+    fs::remove_all(folder);
+}
+
+// The settings file is named as the executable is up to its last dot, whatever dots the name or the
+// folders have.
+TEST(SettingsFileWin32, TakesTheExecutablesNameUpToItsLastDot)
+{
+    const fs::path folder = fs::temp_directory_path() / L"vorlin a.b";
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"vorlin.desktop.exe", L"vorlin.desktop.ini"},
+        {L"vorlin-desktop.exe", L"vorlin-desktop.ini"},
+    };
+    for (const auto& [executable, settings] : cases) {
+        SCOPED_TRACE(Narrow(executable));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string expected =
+            Narrow((folder / executable).wstring()) + "\n" + Narrow((folder / settings).wstring());
+        EXPECT_EQ(PathsSeenFrom(folder, executable), expected);
+    }
     fs::remove_all(folder);
 }
 
