@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "desk/Settings.h"
+#include "serial/SerialDeviceIdentityPosix.h"
 #include "settings/PortSettingsDialog.h"
 #include "sim/PseudoTerminal.h"
 #include "support/FakeSerialTree.h"
@@ -468,7 +469,9 @@ protected:
     }
 
     FakeSerialTree tree{"main-window"};
-    SystemReaderPorts treePorts{tree.CharDevices()};
+    SystemReaderPorts treePorts{[this](std::string_view, SerialPort::Device device) {
+        return IdentifySerialDevice(device, tree.CharDevices());
+    }};
     ReaderLink link;
     const FakeUsbAdapter readersAdapter{};
 };

@@ -952,7 +952,7 @@ const std::vector<WindowsSerialDevice> MadeUpDevices = {
 
 PortSettingsDialog::ListPorts MadeUpPorts()
 {
-    return [] { return std::optional(std::vector<std::string>{"COM1", "COM3", "COM5"}); };
+    return [] { return Result<std::vector<std::string>>(std::vector<std::string>{"COM1", "COM3", "COM5"}); };
 }
 
 // The field's tooltip is the name Windows shows for the device behind the port in the field, as the
@@ -961,7 +961,8 @@ TEST_F(Win32Windows, TheFieldsTooltipNamesTheDeviceBehindThePortInIt)
 {
     const HWND main = Open();
     PortSettingsDialog dialog(
-        main, [](const std::string&) {}, MadeUpPorts(), [] { return std::optional(MadeUpDevices); });
+        main, [](const std::string&) {}, MadeUpPorts(),
+        [] { return Result<std::vector<WindowsSerialDevice>>(MadeUpDevices); });
     struct Typed {
         const wchar_t* name;
         const char* tip;
@@ -1022,8 +1023,15 @@ TEST_F(Win32Windows, TheFieldHasNoTooltipWhenNoDeviceIsKnown)
         std::vector<WindowsSerialDevice>{},
     };
     std::size_t listed = 0;
+    // Nothing stands for a list that cannot be read.
     PortSettingsDialog dialog(
-        main, [](const std::string&) {}, MadeUpPorts(), [&] { return lists[listed++]; });
+        main, [](const std::string&) {}, MadeUpPorts(),
+        [&]() -> Result<std::vector<WindowsSerialDevice>> {
+            const std::optional<std::vector<WindowsSerialDevice>>& list = lists[listed++];
+            if (!list)
+                return Failure(SystemError(ERROR_ACCESS_DENIED));
+            return *list;
+        });
     std::vector<std::string> tips;
     for (std::size_t show = 0; show < std::size(lists); ++show) {
         WhenTheDialogIsOpen([&](HWND shown) {
