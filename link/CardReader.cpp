@@ -35,7 +35,7 @@ Arrival CardReader::ReceiveArrivedBytes(Clock::time_point now)
 {
     if (!IsOpen())
         return Arrival::Nothing;
-    const std::optional<std::size_t> queued = port_->QueuedBytes();
+    const Result<std::size_t> queued = port_->QueuedBytes();
     if (!queued)
         return Arrival::DeviceGone;
     if (*queued == 0) {
@@ -46,14 +46,15 @@ Arrival CardReader::ReceiveArrivedBytes(Clock::time_point now)
     // All that was queued when we looked, and no more: bytes arriving meanwhile wait for the next
     // look, so a flood never keeps us from returning.
     for (std::size_t remaining = *queued; remaining > 0;) {
-        const SerialPort::Received got =
+        const Result<SerialPort::Received> got =
             port_->Read(std::span(receiveBuffer_).first(std::min(remaining, receiveBuffer_.size())));
-        if (got.read == 0)
+        // A read that fails takes nothing: the next look finds out whether the device has gone.
+        if (!got || got->read == 0)
             break;
         // Even a read whose every byte was a line error's mark, or the start of one, tells that the
         // line was not at rest.
-        reception_.TakeIn(std::span(receiveBuffer_).first(got.size), now, got.lineError);
-        remaining -= std::min(remaining, got.read);
+        reception_.TakeIn(std::span(receiveBuffer_).first(got->size), now, got->lineError);
+        remaining -= std::min(remaining, got->read);
     }
     return Arrival::Bytes;
 }

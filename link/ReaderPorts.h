@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,11 +21,12 @@ class ReaderPort {
 public:
     virtual ~ReaderPort() = default;
 
-    // The number of received bytes waiting to be read, or nothing when the device has gone.
-    virtual std::optional<std::size_t> QueuedBytes() = 0;
+    // The number of received bytes waiting to be read; fails when the device has gone.
+    virtual Result<std::size_t> QueuedBytes() = 0;
 
-    // Reads what is already waiting, at most buffer.size() bytes of the line; never waits.
-    virtual SerialPort::Received Read(std::span<std::uint8_t> buffer) = 0;
+    // Reads what is already waiting, at most buffer.size() bytes of the line; never waits (see
+    // SerialPort::Read).
+    virtual Result<SerialPort::Received> Read(std::span<std::uint8_t> buffer) = 0;
 
     // What the window waits on to learn that the port has something to say (see
     // SerialPort::WatchHandle).
@@ -51,21 +51,12 @@ public:
     OpenIfSameDevice(const std::string& portName, const SerialDeviceIdentity& device) = 0;
 };
 
-// The system's serial ports. Devices are identified through what tests may replace: on Windows the
-// list of the system's serial devices, on Linux the sysfs folder of character devices by number.
+// The system's serial ports. Devices are identified by IdentifySerialDevice, or by what a test
+// gives in its place.
 class SystemReaderPorts final : public ReaderPorts {
 public:
-#ifdef _WIN32
-    explicit SystemReaderPorts(ListWindowsSerialDevices devices = ListSystemSerialDevices)
-        : devices_(std::move(devices))
-    {
-    }
-#else
-    explicit SystemReaderPorts(std::filesystem::path charDeviceFolder = "/sys/dev/char")
-        : charDeviceFolder_(std::move(charDeviceFolder))
-    {
-    }
-#endif
+    SystemReaderPorts();
+    explicit SystemReaderPorts(IdentifyDevice identify) : identify_(std::move(identify)) { }
 
     Result<std::unique_ptr<ReaderPort>, PortOpenFailure> Open(const std::string& portName) override;
     Result<std::unique_ptr<ReaderPort>, PortOpenFailure>
@@ -75,11 +66,6 @@ private:
     // Opens the port, only on the device `wanted` identifies when there is one.
     Result<std::unique_ptr<ReaderPort>, PortOpenFailure> OpenDevice(const std::string& portName,
                                                                     const SerialDeviceIdentity* wanted);
-    std::optional<SerialDeviceIdentity> Identify(const std::string& portName, SerialPort::Device device) const;
 
-#ifdef _WIN32
-    ListWindowsSerialDevices devices_;
-#else
-    std::filesystem::path charDeviceFolder_;
-#endif
+    IdentifyDevice identify_;
 };

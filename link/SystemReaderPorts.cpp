@@ -21,8 +21,8 @@ public:
     {
     }
 
-    std::optional<std::size_t> QueuedBytes() override { return port_.QueuedBytes(); }
-    SerialPort::Received Read(std::span<std::uint8_t> buffer) override { return port_.Read(buffer); }
+    Result<std::size_t> QueuedBytes() override { return port_.QueuedBytes(); }
+    Result<SerialPort::Received> Read(std::span<std::uint8_t> buffer) override { return port_.Read(buffer); }
     SerialPort::Handle NativeHandle() const override { return port_.WatchHandle(); }
     const std::optional<SerialDeviceIdentity>& Device() const override { return device_; }
 
@@ -32,6 +32,13 @@ private:
 };
 
 }  // namespace
+
+SystemReaderPorts::SystemReaderPorts()
+    : identify_([](std::string_view openedName, SerialPort::Device device) {
+          return IdentifySerialDevice(openedName, device);
+      })
+{
+}
 
 Result<std::unique_ptr<ReaderPort>, PortOpenFailure> SystemReaderPorts::Open(const std::string& portName)
 {
@@ -50,7 +57,7 @@ SystemReaderPorts::OpenDevice(const std::string& portName, const SerialDeviceIde
     // Asked last of the device opened, so what stays here is that device's identity.
     std::optional<SerialDeviceIdentity> identity;
     const auto isWanted = [&](SerialPort::Device device) {
-        identity = Identify(portName, device);
+        identity = identify_(portName, device);
         return wanted == nullptr || identity == *wanted;
     };
     Result<SerialPort, PortOpenFailure> port = SerialPort::Open(portName, isWanted);
@@ -59,19 +66,10 @@ SystemReaderPorts::OpenDevice(const std::string& portName, const SerialDeviceIde
     // A half-configured line could echo the reader's bytes back to it; such a port is not open.
     if (!port->Configure(CardReaderLine))
         return Failure(LineNotConfigured(port->Path()));
-    port->SetModemLines(/*dtr=*/false, /*rts=*/false);
-    // Queue sizes and the events a window waits for are the port's own business (SerialPort::Open).
+    // A device without modem lines refuses to set them, and has none to power the reader from.
+    (void)port->SetModemLines(/*dtr=*/false, /*rts=*/false);
+    // Whatever else the system needs set on the port for reading it (on Windows the queue's size,
+    // the time-outs and the events a window waits for) SerialPort::Open has set.
     return std::unique_ptr<ReaderPort>(
         std::make_unique<SystemReaderPort>(std::move(*port), std::move(identity)));
-}
-
-std::optional<SerialDeviceIdentity> SystemReaderPorts::Identify([[maybe_unused]] const std::string& portName,
-                                                                [[maybe_unused]] SerialPort::Device device) const
-{
-#ifdef _WIN32
-    // Asked while the port is held open, so the name still leads to the device opened.
-    return IdentifySerialDevice(portName, devices_);
-#else
-    return IdentifySerialDevice(device, charDeviceFolder_);
-#endif
 }

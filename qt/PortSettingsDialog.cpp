@@ -1,10 +1,10 @@
 #include "qt/PortSettingsDialog.h"
 
 #include "desk/WindowTexts.h"
-#include "serial/SerialPortList.h"
-#include "ui_PortSettingsDialog.h"
 #include "qt/ShowingErrors.h"
 #include "qt/WindowLook.h"
+#include "serial/SerialPortListPosix.h"
+#include "ui_PortSettingsDialog.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

@@ -106,3 +106,13 @@ std::vector<PortHolder> OtherThanOurselves(std::vector<PortHolder> holders)
                   [ourselves = ::getpid()](const PortHolder& holder) { return holder.pid == ourselves; });
     return holders;
 }
+
+std::vector<PortHolder> PortHoldersOf(const std::string& path)
+{
+    struct stat device{};
+    if (::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
+        return {};
+    std::vector<PortHolder> holders = FindPortHolders(device.st_rdev);
+    std::vector<PortHolder> others = OtherThanOurselves(holders);
+    return others.empty() ? holders : others;
+}

@@ -5,6 +5,7 @@
 
 #include "serial/PortOpenFailure.h"
 
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -17,3 +18,7 @@ std::vector<PortHolder> FindPortHolders(dev_t device);
 
 // Those of `holders` that are not this process.
 std::vector<PortHolder> OtherThanOurselves(std::vector<PortHolder> holders);
+
+// Those who hold the device at `path`: the other processes when there are any, else this one when
+// it has the device open itself.
+std::vector<PortHolder> PortHoldersOf(const std::string& path);

@@ -10,6 +10,13 @@ PortOpenFailure LineNotConfigured(const std::string& path)
     return failure;
 }
 
+PortOpenFailure NoPortName()
+{
+    PortOpenFailure failure;
+    failure.problem = PortOpenProblem::NoName;
+    return failure;
+}
+
 PortOpenFailure NotASerialDevice(const std::string& path)
 {
     PortOpenFailure failure;

@@ -4,6 +4,8 @@
 // facts that tell the user what to do about it. The sentence the user reads is made above this
 // layer, in the interface's language (see desk/PortFailureText.h).
 
+#include "platform/Error.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,10 +41,13 @@ struct PortOpenFailure {
     std::string systemText;
 };
 
-// Explains an error of the operating system met while opening or taking the device at `path`,
+// Explains the system's `error` (see SystemError) met while opening or taking the device at `path`,
 // looking at the device for what the error alone cannot say: the group that would grant access,
 // the programs that hold it.
-PortOpenFailure ExplainPortError(const std::string& path, int error);
+PortOpenFailure ExplainPortError(const std::string& path, const Error& error);
+
+// The port name is empty: there is nothing to open.
+PortOpenFailure NoPortName();
 
 PortOpenFailure LineNotConfigured(const std::string& path);
 PortOpenFailure NotASerialDevice(const std::string& path);

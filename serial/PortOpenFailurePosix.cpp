@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <grp.h>
 #include <optional>
 #include <sys/stat.h>
@@ -37,29 +36,17 @@ std::optional<std::string> GroupThatWouldGrantAccess(const std::string& path)
     return std::to_string(device.st_gid);
 }
 
-// Those who hold the device at `path`: the other processes when there are any, else this one when
-// it has the device open itself.
-std::vector<PortHolder> HoldersOf(const std::string& path)
-{
-    struct stat device{};
-    if (::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
-        return {};
-    std::vector<PortHolder> holders = FindPortHolders(device.st_rdev);
-    std::vector<PortHolder> others = OtherThanOurselves(holders);
-    return others.empty() ? holders : others;
-}
-
 }  // namespace
 
-PortOpenFailure ExplainPortError(const std::string& path, int error)
+PortOpenFailure ExplainPortError(const std::string& path, const Error& error)
 {
     PortOpenFailure failure;
     failure.path = path;
-    switch (error) {
+    switch (error.systemCode) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-        failure.problem = path.empty() ? PortOpenProblem::NoName : PortOpenProblem::Missing;
+        failure.problem = PortOpenProblem::Missing;
         return failure;
     case EACCES:
     case EPERM:
@@ -68,12 +55,12 @@ PortOpenFailure ExplainPortError(const std::string& path, int error)
         return failure;
     case EBUSY:
     case EWOULDBLOCK:
-        return PortBusy(path, HoldersOf(path));
+        return PortBusy(path, PortHoldersOf(path));
     case ENOTTY:
     case EISDIR:
         return NotASerialDevice(path);
     default:
-        failure.systemText = std::strerror(error);
+        failure.systemText = error.text;
         return failure;
     }
 }

@@ -1,11 +1,8 @@
 #pragma once
 
 #include "serial/SerialPort.h"
-#ifdef _WIN32
-#include "serial/WindowsSerialDevices.h"
-#endif
 
-#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,20 +46,15 @@ struct SerialDeviceIdentity {
     friend bool operator==(const SerialDeviceIdentity&, const SerialDeviceIdentity&) = default;
 };
 
-// The identity of the serial device a port is open on; nothing when the device has nothing to
-// identify it by.
-#ifdef _WIN32
-// An open port's handle does not say which device it is on; the device that has the port's name now
-// does, and while the port is held open its name cannot pass to another device. So the device is the
-// one of `devices` whose COM name is the name the port was opened as.
-std::optional<SerialDeviceIdentity>
-IdentifySerialDevice(std::string_view openedName, const ListWindowsSerialDevices& devices = ListSystemSerialDevices);
-#else
-// Told by what SerialPort::Device says of it, its device number. A device, not a name: a name may
-// lead elsewhere than its last component says (a node bind-mounted under another name, as a
-// container is given a device), and changes hands. The device is found in sysfs by its number; the
-// folder is a parameter so that other trees can be read in its place.
-std::optional<SerialDeviceIdentity>
-IdentifySerialDevice(SerialPort::Device device,
-                     const std::filesystem::path& charDeviceFolder = "/sys/dev/char");
-#endif
+// The identity of the serial device a port is open on, asked while it is held open: the port was
+// opened as `openedName`, and `device` is what the open port tells its device apart by. Nothing
+// when the device has nothing to identify it by, or what would identify it cannot be read. Each
+// system uses what tells the device: Linux the device number, as sysfs describes it
+// (SerialDeviceIdentityPosix.h); Windows the name, as the list of its serial devices describes it
+// (SerialDeviceIdentityWin32.h).
+std::optional<SerialDeviceIdentity> IdentifySerialDevice(std::string_view openedName,
+                                                         SerialPort::Device device);
+
+// How a device is identified (IdentifySerialDevice); tests give others.
+using IdentifyDevice = std::function<std::optional<SerialDeviceIdentity>(std::string_view openedName,
+                                                                         SerialPort::Device device)>;

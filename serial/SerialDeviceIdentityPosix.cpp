@@ -1,3 +1,4 @@
+#include "serial/SerialDeviceIdentityPosix.h"
 #include "serial/SerialDeviceIdentity.h"
 
 #include <fstream>
@@ -20,6 +21,12 @@ std::optional<std::string> ReadAttribute(const fs::path& folder, const char* nam
 }
 
 }  // namespace
+
+// Told by the device opened, not by the name it was opened as (see SerialDeviceIdentityPosix.h).
+std::optional<SerialDeviceIdentity> IdentifySerialDevice(std::string_view, SerialPort::Device device)
+{
+    return IdentifySerialDevice(device, "/sys/dev/char");
+}
 
 std::optional<SerialDeviceIdentity> IdentifySerialDevice(SerialPort::Device device,
                                                          const fs::path& charDeviceFolder)

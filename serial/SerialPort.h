@@ -1,15 +1,14 @@
 #pragma once
 
-// A serial device opened for this program alone, over Linux termios and ioctl (SerialPortPosix.cpp)
-// or Win32's communications functions (SerialPortWin32.cpp). The port is opened non-blocking so that
-// neither opening a device that waits for a carrier nor reading ever holds up the user interface.
+// A serial device opened for this program alone, through the system's own serial interface
+// (SerialPortPosix.cpp, SerialPortWin32.cpp). The port is opened so that neither opening a device
+// that waits for a carrier nor reading ever holds up the user interface.
 
 #include "platform/Result.h"
 #include "serial/PortOpenFailure.h"
 #ifdef _WIN32
 #include "platform/UniqueHandle.h"
 #else
-#include "serial/LineErrorMarksPosix.h"
 #include "platform/UniqueFd.h"
 
 #include <sys/types.h>
@@ -19,7 +18,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,13 +37,13 @@ struct LineSettings {
 class SerialPort {
 public:
 #ifdef _WIN32
-    // The port's HANDLE, or an event's.
+    // A HANDLE: the port's, or an event's.
     using Handle = void*;
     using OwnedHandle = UniqueHandle;
     // What a device is told apart by: the handle it was opened as.
     using Device = void*;
 #else
-    // What a window watches for readability: the file descriptor.
+    // A file descriptor.
     using Handle = int;
     using OwnedHandle = UniqueFd;
     // What a device is told apart by: its device number, which the node a name leads to reports
@@ -75,78 +73,63 @@ public:
     // let go as it was, and the open fails as OtherDevice.
     static Result<SerialPort, PortOpenFailure> Open(std::string_view portName, const DeviceCheck& wanted);
 
-    // The device path it was opened by.
+    // The name the port was opened by: its device path on Linux (see SerialDevicePath), the name
+    // as given on Windows.
     const std::string& Path() const noexcept { return path_; }
 
-    bool IsOpen() const noexcept { return fd_.Valid(); }
+    bool IsOpen() const noexcept { return handle_.Valid(); }
 
-    // The descriptor or HANDLE of the device; -1 or null when not open. It stays ours.
-    Handle NativeHandle() const noexcept { return fd_.Get(); }
+    // The open device as the system knows it; an invalid handle when not open. It stays ours.
+    Handle NativeHandle() const noexcept { return handle_.Get(); }
 
     // What a window waits on to learn that the port has something to say (bytes, a line error,
-    // the device gone), then looks with QueuedBytes(); it stays ours. On Linux the descriptor,
-    // which is readable then. On Windows an event, set when the wait for the port's events
-    // (WaitCommEvent) that the last look started has ended; each look starts the next, so the
-    // event stays set until then. A port that cannot be waited on (its waits end at once with
-    // nothing to tell) keeps the event set for good: a window must then pace its looks itself.
-#ifdef _WIN32
+    // the device gone), then looks with QueuedBytes(); it stays ours, and is invalid when the port is
+    // not open. What it is, and whether a look must re-arm it, is the system's business (see
+    // SerialPortPosix.cpp, SerialPortWin32.cpp). A port that cannot be waited on keeps it signalled
+    // for good: a window must then pace its looks itself.
     Handle WatchHandle() const noexcept;
-    // False once the port has shown that it cannot be waited on.
+
+    // False while the port is not open, and once it has shown that it cannot be waited on.
     bool CanWaitForEvents() const noexcept;
-#else
-    Handle WatchHandle() const noexcept { return fd_.Get(); }
-#endif
 
-    // Applies the line settings as a raw, binary line that marks line errors (see Read); every
-    // termios field that the settings do not speak of keeps the value the driver reported. False
-    // when the driver refused them.
-    bool Configure(const LineSettings& settings);
+    // Applies the line settings as a raw, binary line that reports line errors (see Read); every
+    // setting of the line that `settings` does not speak of keeps the value the driver reported.
+    // Fails, saying why, when the settings cannot be asked for or the driver refused them.
+    Result<void> Configure(const LineSettings& settings);
 
-    // Sets the DTR and RTS modem lines. Devices without modem lines refuse this, which is harmless.
-    void SetModemLines(bool dtr, bool rts);
+    // Sets the DTR and RTS modem lines. Devices without modem lines refuse this, which a caller
+    // that only wants them low may take as done.
+    Result<void> SetModemLines(bool dtr, bool rts);
 
-    // The number of received bytes waiting to be read, or nothing when the device has gone away
-    // (an adapter unplugged, the other side of a pseudo-terminal closed). On Windows also starts
-    // the next wait for the port's events (see WatchHandle) before it counts.
-    std::optional<std::size_t> QueuedBytes();
+    // The number of received bytes waiting to be read. Fails when the device has gone away (an
+    // adapter unplugged, the other side of a pseudo-terminal closed). Starts the next wait for the
+    // port's events (see WatchHandle) before it counts, where the system needs that.
+    Result<std::size_t> QueuedBytes();
 
     struct Received {
         std::size_t read;  // what was taken off the line, marks included; 0 when nothing came
         std::size_t size;  // the bytes at the front of the buffer once the marks are out
-        bool lineError;    // a break, a framing or a parity error came among them, and was left out
+        bool lineError;    // a line error (a break, a framing or parity error) came among them
     };
 
     // Reads what is already waiting, at most buffer.size() bytes of the line as the driver queued
-    // it; never waits.
-    Received Read(std::span<std::uint8_t> buffer);
+    // it; never waits. Nothing waiting is no failure (read is 0); the read itself failing is.
+    Result<Received> Read(std::span<std::uint8_t> buffer);
 
     void Close() noexcept;
 
 private:
-    SerialPort(OwnedHandle fd, std::string path) noexcept : fd_(std::move(fd)), path_(std::move(path)) { }
-
-    OwnedHandle fd_;
-    std::string path_;
-#ifdef _WIN32
-    struct EventWait;
-    struct EventWaitDeleter {
-        void operator()(EventWait* wait) const noexcept;
+    // What the port keeps between its looks and reads, as the system needs (see SerialPortPosix.cpp,
+    // SerialPortWin32.cpp); on the heap, where the system may write into it while a wait is
+    // pending, so that moving the port does not move it.
+    struct LineState;
+    struct LineStateDeleter {
+        void operator()(LineState* state) const noexcept;
     };
-    enum class WaitEnd { NotYet, Told, GaveUp };
 
-    WaitEnd FinishEventWait();
-    void StartEventWait();
-    std::optional<std::size_t> LookAtQueue();
+    SerialPort(OwnedHandle handle, std::string path) noexcept;
 
-    // The pending WaitCommEvent and the events of it and of reads; on the heap, where the system
-    // writes the results, so that moving the port does not move them.
-    std::unique_ptr<EventWait, EventWaitDeleter> wait_;
-    // A line error that ClearCommError reported while bytes were queued: it belongs to the bytes of
-    // the next read. Windows says that an error came, not which byte had it.
-    bool lineErrorPending_ = false;
-#else
-    void ReleaseHungUpExclusivity() noexcept;
-
-    LineErrorMarks marks_;
-#endif
+    OwnedHandle handle_;
+    std::string path_;
+    std::unique_ptr<LineState, LineStateDeleter> state_;
 };

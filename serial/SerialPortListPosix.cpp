@@ -1,6 +1,8 @@
+#include "serial/SerialPortListPosix.h"
 #include "serial/SerialPortList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fstream>
 #include <memory>
@@ -31,12 +33,14 @@ bool IsUnusedUartSlot(const std::filesystem::path& entry)
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ListSerialPorts(const std::filesystem::path& ttyClassFolder)
+Result<std::vector<std::string>> ListSerialPorts() { return ListSerialPorts("/sys/class/tty"); }
+
+Result<std::vector<std::string>> ListSerialPorts(const std::filesystem::path& ttyClassFolder)
 {
     // readdir rather than std::filesystem::directory_iterator: the order must be the kernel's.
     const std::unique_ptr<DIR, DirCloser> folder(::opendir(ttyClassFolder.c_str()));
     if (!folder)
-        return std::nullopt;
+        return Failure(SystemError(errno));
 
     std::vector<std::string> ports;
     while (const dirent* entry = ::readdir(folder.get())) {

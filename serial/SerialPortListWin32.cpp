@@ -1,3 +1,4 @@
+#include "serial/SerialPortListWin32.h"
 #include "serial/SerialPortList.h"
 
 #include "platform/Win32Text.h"
@@ -17,17 +18,16 @@ using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ListSerialPorts()
+Result<std::vector<std::string>> ListSerialPorts()
 {
-    // Read-only: asking for more (or for a key to be made) needs an administrator's rights.
     HKEY opened = nullptr;
     const LSTATUS status =
-        ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &opened);
+        ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, SerialCommKey, 0, SerialCommKeyAccess, &opened);
     // Windows makes the key when the first port appears.
     if (status == ERROR_FILE_NOT_FOUND)
         return std::vector<std::string>{};
     if (status != ERROR_SUCCESS)
-        return std::nullopt;
+        return Failure(SystemError(static_cast<int>(status)));
     const UniqueKey key(opened);
 
     // One value per port: the driver's device name, and the port's COM name as its data.
@@ -48,7 +48,7 @@ std::optional<std::vector<std::string>> ListSerialPorts()
             continue;
         }
         if (got != ERROR_SUCCESS)
-            return std::nullopt;
+            return Failure(SystemError(static_cast<int>(got)));
         ++index;
         if (type != REG_SZ)
             continue;

@@ -1,6 +1,7 @@
 #include "serial/SerialPort.h"
 
 #include "platform/Win32Text.h"
+#include "serial/CommSettingsWin32.h"
 #include "serial/SerialPortList.h"
 #include "serial/WindowsPortName.h"
 
@@ -12,28 +13,19 @@
 
 namespace {
 
-// The line errors that make what came with them noise: a framing or parity error, a break, and
-// bytes lost to an overrun of the UART or of the driver's queue.
-constexpr DWORD LineErrors = CE_FRAME | CE_RXPARITY | CE_BREAK | CE_OVERRUN | CE_RXOVER;
-
-BYTE ParityConstant(Parity parity)
-{
-    switch (parity) {
-    case Parity::Odd: return ODDPARITY;
-    case Parity::Even: return EVENPARITY;
-    default: return NOPARITY;
-    }
-}
-
 // What a wait for the port's events ends on: received bytes, and the line errors that make them
 // noise.
 constexpr DWORD WatchedEvents = EV_RXCHAR | EV_ERR | EV_BREAK;
 
 UniqueHandle ManualResetEvent() { return UniqueHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr)); }
 
+enum class WaitEnd { NotYet, Told, GaveUp };
+
 }  // namespace
 
-struct SerialPort::EventWait {
+// On Windows the port is opened overlapped, and a wait for its events (WaitCommEvent) is kept
+// pending while it is read; the system writes the wait's end into this state.
+struct SerialPort::LineState {
     UniqueHandle ended = ManualResetEvent();  // the event that windows wait on
     OVERLAPPED overlapped{};
     DWORD events = 0;
@@ -42,13 +34,28 @@ struct SerialPort::EventWait {
     // Wine's emulation on a pseudo-terminal) that cannot wait would end each new one at once.
     bool possible = true;
     UniqueHandle readDone = ManualResetEvent();
+    // A line error that ClearCommError reported while bytes were queued: it belongs to the bytes of
+    // the next read. Windows says that an error came, not which byte had it.
+    bool lineErrorPending = false;
+
+    WaitEnd FinishEventWait(HANDLE port);
+    void StartEventWait(HANDLE port);
+    Result<std::size_t> LookAtQueue(HANDLE port);
 };
 
-void SerialPort::EventWaitDeleter::operator()(EventWait* wait) const noexcept { delete wait; }
+void SerialPort::LineStateDeleter::operator()(LineState* state) const noexcept { delete state; }
 
-SerialPort::Handle SerialPort::WatchHandle() const noexcept { return wait_ ? wait_->ended.Get() : nullptr; }
+SerialPort::SerialPort(OwnedHandle handle, std::string path) noexcept
+    : handle_(std::move(handle)), path_(std::move(path))
+{
+}
 
-bool SerialPort::CanWaitForEvents() const noexcept { return wait_ && wait_->possible; }
+// An event, set when the wait for the port's events that the last look started has ended; each
+// look (QueuedBytes) starts the next, so the event stays set until then. A port that cannot be
+// waited on (its waits end at once with nothing to tell) keeps the event set for good.
+SerialPort::Handle SerialPort::WatchHandle() const noexcept { return state_ ? state_->ended.Get() : nullptr; }
+
+bool SerialPort::CanWaitForEvents() const noexcept { return state_ && state_->possible; }
 
 SerialPort::~SerialPort() { Close(); }
 
@@ -56,10 +63,9 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept
 {
     if (this != &other) {
         Close();
-        fd_ = std::move(other.fd_);
+        handle_ = std::move(other.handle_);
         path_ = std::move(other.path_);
-        wait_ = std::move(other.wait_);
-        lineErrorPending_ = other.lineErrorPending_;
+        state_ = std::move(other.state_);
     }
     return *this;
 }
@@ -71,7 +77,7 @@ Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName, 
     // The name stays as the user typed it: it is what is shown and saved.
     std::string name(portName);
     if (name.empty())
-        return Failure(ExplainPortError(name, ERROR_FILE_NOT_FOUND));
+        return Failure(NoPortName());
     // What cannot be a port is never opened: the open alone would act on it (a pipe's server sees
     // a client, a file is held against everyone else).
     if (!CanNameSerialPort(name, ListSerialPorts))
@@ -84,7 +90,7 @@ Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName, 
     UniqueHandle port(::CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
     if (!port.Valid())
-        return Failure(ExplainPortError(name, static_cast<int>(::GetLastError())));
+        return Failure(ExplainPortError(name, SystemError(static_cast<int>(::GetLastError()))));
     // Asked before the queue, the events and the timeouts below are set on the device.
     if (wanted && !wanted(port.Get()))
         return Failure(OtherDeviceUnderName(name));
@@ -104,165 +110,160 @@ Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName, 
     if (!::SetCommTimeouts(port.Get(), &timeouts))
         return Failure(LineNotConfigured(name));
 
-    auto wait = std::unique_ptr<EventWait, EventWaitDeleter>(new EventWait);
-    if (!wait->ended.Valid() || !wait->readDone.Valid())
-        return Failure(ExplainPortError(name, static_cast<int>(::GetLastError())));
-    wait->overlapped.hEvent = wait->ended.Get();
+    auto state = std::unique_ptr<LineState, LineStateDeleter>(new LineState);
+    if (!state->ended.Valid() || !state->readDone.Valid())
+        return Failure(ExplainPortError(name, SystemError(static_cast<int>(::GetLastError()))));
+    state->overlapped.hEvent = state->ended.Get();
     // A port that takes no mask cannot be waited on; it is looked at as the window paces it.
-    wait->possible = ::SetCommMask(port.Get(), WatchedEvents) != 0;
-    if (!wait->possible)
-        ::SetEvent(wait->ended.Get());
+    state->possible = ::SetCommMask(port.Get(), WatchedEvents) != 0;
+    if (!state->possible)
+        ::SetEvent(state->ended.Get());
 
     SerialPort opened(std::move(port), std::move(name));
-    opened.wait_ = std::move(wait);
+    opened.state_ = std::move(state);
     return opened;
 }
 
-bool SerialPort::Configure(const LineSettings& settings)
+Result<void> SerialPort::Configure(const LineSettings& settings)
 {
-    DCB line{};
-    line.DCBlength = sizeof line;
-    if (settings.dataBits < 5 || settings.dataBits > 8 || !::GetCommState(fd_.Get(), &line))
-        return false;
-
-    line.BaudRate = settings.baudRate;
-    line.ByteSize = static_cast<BYTE>(settings.dataBits);
-    line.Parity = ParityConstant(settings.parity);
-    line.StopBits = settings.stopBits == StopBits::Two ? TWOSTOPBITS : ONESTOPBIT;
-    line.fBinary = TRUE;
-    line.fParity = settings.parity != Parity::None;
-
-    // No flow control but what is asked for, and the modem lines stay where SetModemLines puts
-    // them: a reader powered from DTR or RTS must not be switched on and off behind our back.
-    line.fOutxCtsFlow = settings.hardwareFlowControl;
-    line.fRtsControl = settings.hardwareFlowControl ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_DISABLE;
-    line.fOutxDsrFlow = FALSE;
-    line.fDsrSensitivity = FALSE;
-    line.fDtrControl = DTR_CONTROL_DISABLE;
-    // XON/XOFF would drop the bytes 0x11 and 0x13 out of card codes, and fNull the byte 0x00; all
-    // three are code bytes.
-    line.fOutX = settings.softwareFlowControl;
-    line.fInX = settings.softwareFlowControl;
-    line.fNull = FALSE;
-    // An error must not stop reception until someone clears it: errors are read with every look
-    // (ClearCommError) and make the bytes of that look noise.
-    line.fAbortOnError = FALSE;
-    return ::SetCommState(fd_.Get(), &line) != 0;
+    DCB reported{};
+    reported.DCBlength = sizeof reported;
+    if (!::GetCommState(handle_.Get(), &reported))
+        return Failure(SystemError(static_cast<int>(::GetLastError())));
+    const Result<DCB> line = LineControlBlock(reported, settings);
+    if (!line)
+        return Failure(line.Error());
+    DCB asked = *line;
+    if (!::SetCommState(handle_.Get(), &asked))
+        return Failure(SystemError(static_cast<int>(::GetLastError())));
+    return {};
 }
 
-void SerialPort::SetModemLines(bool dtr, bool rts)
+Result<void> SerialPort::SetModemLines(bool dtr, bool rts)
 {
-    (void)::EscapeCommFunction(fd_.Get(), dtr ? SETDTR : CLRDTR);
-    (void)::EscapeCommFunction(fd_.Get(), rts ? SETRTS : CLRRTS);
+    // Both are tried; the first refusal is the answer.
+    DWORD refused = ERROR_SUCCESS;
+    if (!::EscapeCommFunction(handle_.Get(), dtr ? SETDTR : CLRDTR))
+        refused = ::GetLastError();
+    if (!::EscapeCommFunction(handle_.Get(), rts ? SETRTS : CLRRTS) && refused == ERROR_SUCCESS)
+        refused = ::GetLastError();
+    if (refused != ERROR_SUCCESS)
+        return Failure(SystemError(static_cast<int>(refused)));
+    return {};
 }
 
-SerialPort::WaitEnd SerialPort::FinishEventWait()
+WaitEnd SerialPort::LineState::FinishEventWait(HANDLE port)
 {
-    EventWait& wait = *wait_;
-    if (!wait.pending)
+    if (!pending)
         return WaitEnd::Told;
     DWORD ignored = 0;
-    if (::GetOverlappedResult(fd_.Get(), &wait.overlapped, &ignored, FALSE)) {
-        wait.pending = false;
-        return wait.events != 0 ? WaitEnd::Told : WaitEnd::GaveUp;
+    if (::GetOverlappedResult(port, &overlapped, &ignored, FALSE)) {
+        pending = false;
+        return events != 0 ? WaitEnd::Told : WaitEnd::GaveUp;
     }
     if (::GetLastError() == ERROR_IO_INCOMPLETE)
         return WaitEnd::NotYet;
     // Ended in an error: the device gone (which the look finds out), or a wait given up.
-    wait.pending = false;
+    pending = false;
     return WaitEnd::GaveUp;
 }
 
-void SerialPort::StartEventWait()
+void SerialPort::LineState::StartEventWait(HANDLE port)
 {
-    EventWait& wait = *wait_;
-    if (wait.pending || !wait.possible)
+    if (pending || !possible)
         return;
-    ::ResetEvent(wait.ended.Get());
-    wait.events = 0;
-    if (::WaitCommEvent(fd_.Get(), &wait.events, &wait.overlapped)) {
+    ::ResetEvent(ended.Get());
+    events = 0;
+    if (::WaitCommEvent(port, &events, &overlapped)) {
         // Ended at once: the event says so until the next look.
-        ::SetEvent(wait.ended.Get());
+        ::SetEvent(ended.Get());
         return;
     }
     if (::GetLastError() == ERROR_IO_PENDING) {
-        wait.pending = true;
+        pending = true;
         return;
     }
-    wait.possible = false;
-    ::SetEvent(wait.ended.Get());
+    possible = false;
+    ::SetEvent(ended.Get());
 }
 
-std::optional<std::size_t> SerialPort::LookAtQueue()
+Result<std::size_t> SerialPort::LineState::LookAtQueue(HANDLE port)
 {
     DWORD errors = 0;
     COMSTAT status{};
     // Fails once the device has gone: an adapter unplugged, the port's driver unloaded.
-    if (!::ClearCommError(fd_.Get(), &errors, &status))
-        return std::nullopt;
+    if (!::ClearCommError(port, &errors, &status))
+        return Failure(SystemError(static_cast<int>(::GetLastError())));
     // An error with nothing queued belongs to no byte we will read.
-    if ((errors & LineErrors) != 0 && status.cbInQue > 0)
-        lineErrorPending_ = true;
+    if (IsLineError(errors) && status.cbInQue > 0)
+        lineErrorPending = true;
     return static_cast<std::size_t>(status.cbInQue);
 }
 
-std::optional<std::size_t> SerialPort::QueuedBytes()
+Result<std::size_t> SerialPort::QueuedBytes()
 {
-    if (!wait_)
-        return LookAtQueue();
-    if (FinishEventWait() == WaitEnd::GaveUp) {
+    if (!state_)
+        return Failure(SystemError(ERROR_INVALID_HANDLE));
+    LineState& state = *state_;
+    if (state.FinishEventWait(handle_.Get()) == WaitEnd::GaveUp) {
         // A wait that ended with nothing to tell on a device that is still there will end so
         // again: the port cannot be waited on, and its event stays set.
-        if (!LookAtQueue())
-            return std::nullopt;
-        wait_->possible = false;
-        ::SetEvent(wait_->ended.Get());
+        if (Result<std::size_t> queued = state.LookAtQueue(handle_.Get()); !queued)
+            return queued;
+        state.possible = false;
+        ::SetEvent(state.ended.Get());
     }
     // The wait starts before the count, so that a byte that comes after the count ends it.
-    StartEventWait();
-    return LookAtQueue();
+    state.StartEventWait(handle_.Get());
+    return state.LookAtQueue(handle_.Get());
 }
 
-SerialPort::Received SerialPort::Read(std::span<std::uint8_t> buffer)
+Result<SerialPort::Received> SerialPort::Read(std::span<std::uint8_t> buffer)
 {
+    constexpr Received nothing{.read = 0, .size = 0, .lineError = false};
+    if (!state_)
+        return Failure(SystemError(ERROR_INVALID_HANDLE));
+    LineState& state = *state_;
     // Errors since the last look belong to the bytes that are queued now, which this read takes.
     DWORD errors = 0;
     COMSTAT status{};
-    if (!::ClearCommError(fd_.Get(), &errors, &status))
-        return {.read = 0, .size = 0, .lineError = false};
-    if ((errors & LineErrors) != 0)
-        lineErrorPending_ = true;
+    if (!::ClearCommError(handle_.Get(), &errors, &status))
+        return Failure(SystemError(static_cast<int>(::GetLastError())));
+    if (IsLineError(errors))
+        state.lineErrorPending = true;
 
     // Only what is queued: the time-outs make a read end at once, but an overlapped read of a
     // port with nothing queued may still wait for a byte (Wine's does).
     DWORD got = 0;
     const auto wanted = static_cast<DWORD>(std::min<std::size_t>({buffer.size(), status.cbInQue, MAXDWORD}));
     if (wanted == 0)
-        return {.read = 0, .size = 0, .lineError = false};
+        return nothing;
     OVERLAPPED reading{};
-    reading.hEvent = wait_->readDone.Get();
-    const bool read = ::ReadFile(fd_.Get(), buffer.data(), wanted, &got, &reading)
-        || (::GetLastError() == ERROR_IO_PENDING && ::GetOverlappedResult(fd_.Get(), &reading, &got, TRUE));
-    if (!read || got == 0)
-        return {.read = 0, .size = 0, .lineError = false};
-    const bool lineError = lineErrorPending_;
-    lineErrorPending_ = false;
-    return {.read = got, .size = got, .lineError = lineError};
+    reading.hEvent = state.readDone.Get();
+    const bool read = ::ReadFile(handle_.Get(), buffer.data(), wanted, &got, &reading)
+        || (::GetLastError() == ERROR_IO_PENDING
+            && ::GetOverlappedResult(handle_.Get(), &reading, &got, TRUE));
+    if (!read)
+        return Failure(SystemError(static_cast<int>(::GetLastError())));
+    if (got == 0)
+        return nothing;
+    const bool lineError = state.lineErrorPending;
+    state.lineErrorPending = false;
+    return Received{.read = got, .size = got, .lineError = lineError};
 }
 
 void SerialPort::Close() noexcept
 {
-    if (wait_ && wait_->pending) {
+    if (state_ && state_->pending) {
         // A new mask ends a pending wait, as a cancel does; the system writes its end into our
         // OVERLAPPED, which must outlive it, so the end is awaited before the handle goes.
-        (void)::SetCommMask(fd_.Get(), 0);
-        (void)::CancelIoEx(fd_.Get(), &wait_->overlapped);
+        (void)::SetCommMask(handle_.Get(), 0);
+        (void)::CancelIoEx(handle_.Get(), &state_->overlapped);
         DWORD ignored = 0;
-        (void)::GetOverlappedResult(fd_.Get(), &wait_->overlapped, &ignored, TRUE);
-        wait_->pending = false;
+        (void)::GetOverlappedResult(handle_.Get(), &state_->overlapped, &ignored, TRUE);
+        state_->pending = false;
     }
-    wait_.reset();
+    state_.reset();
     // Windows releases the exclusive hold with the handle.
-    fd_.Reset();
-    lineErrorPending_ = false;
+    handle_.Reset();
 }

@@ -53,7 +53,7 @@ bool CanNameSerialPort(std::string_view portName, const ListedSerialPorts& liste
         return false;
     if (IsComName(name))
         return true;
-    const std::optional<std::vector<std::string>> listed = listedPorts();
+    const Result<std::vector<std::string>> listed = listedPorts();
     return listed && std::any_of(listed->begin(), listed->end(), [&](const std::string& port) {
                return SameIgnoringAsciiCase(port, name);
            });

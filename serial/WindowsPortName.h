@@ -5,15 +5,16 @@
 // and a file, a disk or a console is held with share mode 0 against everyone else meanwhile. So
 // only a name that can be a port is ever opened; asking the device afterwards comes too late.
 
+#include "platform/Result.h"
+
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The names of the system's ports (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, as ListSerialPorts reads
-// them); nothing when the list cannot be read.
-using ListedSerialPorts = std::function<std::optional<std::vector<std::string>>()>;
+// them), or why the list cannot be read.
+using ListedSerialPorts = std::function<Result<std::vector<std::string>>()>;
 
 // Whether `portName` can name a serial port: a COM name, COM1 to COM4096 in any case, or a name
 // that `listedPorts` gives (a virtual-port driver's CNCA0, say), either of them bare or in the

@@ -5,8 +5,9 @@
 // the name Windows shows for that device. The list is a parameter wherever it is read, so that
 // tests can give a made-up one.
 
+#include "platform/Result.h"
+
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,13 +25,13 @@ struct WindowsSerialDevice {
     friend bool operator==(const WindowsSerialDevice&, const WindowsSerialDevice&) = default;
 };
 
-// The system's serial devices, or nothing when they cannot be listed.
-using ListWindowsSerialDevices = std::function<std::optional<std::vector<WindowsSerialDevice>>()>;
+// The system's serial devices, or why they cannot be listed.
+using ListWindowsSerialDevices = std::function<Result<std::vector<WindowsSerialDevice>>()>;
 
 // The devices present now that offer the COM-port interface (GUID_DEVINTERFACE_COMPORT), through
 // SetupAPI. None when there are none (ports that no device describes, such as Wine's, are not
-// listed); nothing when the list cannot be read.
-std::optional<std::vector<WindowsSerialDevice>> ListSystemSerialDevices();
+// listed); fails when the list cannot be read.
+Result<std::vector<WindowsSerialDevice>> ListSystemSerialDevices();
 
 // The one device whose COM name is `portName` (compared as Windows compares port names, see
 // SamePortName); nullptr when there is none, or when more than one claims the name, as then which

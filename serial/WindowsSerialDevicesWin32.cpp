@@ -87,12 +87,12 @@ std::string FriendlyName(HDEVINFO set, SP_DEVINFO_DATA& device)
 
 }  // namespace
 
-std::optional<std::vector<WindowsSerialDevice>> ListSystemSerialDevices()
+Result<std::vector<WindowsSerialDevice>> ListSystemSerialDevices()
 {
     const HDEVINFO opened = ::SetupDiGetClassDevsW(&ComPortInterfaceClass, nullptr, nullptr,
                                                    DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     if (opened == INVALID_HANDLE_VALUE)
-        return std::nullopt;
+        return Failure(SystemError(static_cast<int>(::GetLastError())));
     const UniqueDeviceSet set(opened);
 
     std::vector<WindowsSerialDevice> devices;
@@ -100,9 +100,10 @@ std::optional<std::vector<WindowsSerialDevice>> ListSystemSerialDevices()
         SP_DEVINFO_DATA device{};
         device.cbSize = sizeof device;
         if (!::SetupDiEnumDeviceInfo(set.get(), index, &device)) {
-            if (::GetLastError() == ERROR_NO_MORE_ITEMS)
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_NO_MORE_ITEMS)
                 break;
-            return std::nullopt;
+            return Failure(SystemError(static_cast<int>(error)));
         }
         devices.push_back({.instancePath = InstancePath(set.get(), device),
                            .portName = PortName(set.get(), device),

@@ -109,8 +109,8 @@ TEST(PortToolTip, IsTheWholeNameAndUnderItWhyTheSettingsCouldNotBeRead)
 // A port that is there and never says anything: enough for the desk to connect and ask to be woken.
 class SilentPort final : public ReaderPort {
 public:
-    std::optional<std::size_t> QueuedBytes() override { return 0; }
-    SerialPort::Received Read(std::span<std::uint8_t>) override { return {0, 0, false}; }
+    Result<std::size_t> QueuedBytes() override { return std::size_t{0}; }
+    Result<SerialPort::Received> Read(std::span<std::uint8_t>) override { return SerialPort::Received{0, 0, false}; }
     SerialPort::Handle NativeHandle() const override { return SerialPort::Handle{}; }
     const std::optional<SerialDeviceIdentity>& Device() const override { return device_; }
 

@@ -70,16 +70,17 @@ private:
     class Port final : public ReaderPort {
     public:
         explicit Port(std::deque<Bytes>& reads) : reads_(reads) {}
-        std::optional<std::size_t> QueuedBytes() override { return reads_.empty() ? 0 : reads_.front().size(); }
-        SerialPort::Received Read(std::span<std::uint8_t> buffer) override
+        Result<std::size_t> QueuedBytes() override { return reads_.empty() ? 0 : reads_.front().size(); }
+        Result<SerialPort::Received> Read(std::span<std::uint8_t> buffer) override
         {
             if (reads_.empty())
-                return {.read = 0, .size = 0, .lineError = false};
+                return SerialPort::Received{.read = 0, .size = 0, .lineError = false};
             const Bytes read = reads_.front();
             reads_.pop_front();
             std::ranges::copy(read, buffer.begin());
             const LineErrorMarks::Unmarked unmarked = marks_.Unmark(buffer.first(read.size()));
-            return {.read = read.size(), .size = unmarked.size, .lineError = unmarked.lineError};
+            return SerialPort::Received{
+                .read = read.size(), .size = unmarked.size, .lineError = unmarked.lineError};
         }
         SerialPort::Handle NativeHandle() const override { return {}; }
         const std::optional<SerialDeviceIdentity>& Device() const override { return device_; }

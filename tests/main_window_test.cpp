@@ -3,6 +3,7 @@
 #include "qt/MainWindow.h"
 #include "desk/Settings.h"
 #include "qt/PortSettingsDialog.h"
+#include "serial/SerialDeviceIdentityPosix.h"
 #include "sim/PseudoTerminal.h"
 #include "support/FakeSerialTree.h"
 #include "support/Files.h"
@@ -481,7 +482,9 @@ protected:
     }
 
     FakeSerialTree tree{"main-window"};
-    SystemReaderPorts treePorts{tree.CharDevices()};
+    SystemReaderPorts treePorts{[this](std::string_view, SerialPort::Device device) {
+        return IdentifySerialDevice(device, tree.CharDevices());
+    }};
     ReaderLink link;
     const FakeUsbAdapter readersAdapter{};
 };

@@ -1,7 +1,7 @@
 // The serial ports offered in the dialog: what the kernel has registered, as it lists them, and the
 // lasting names udev gives them.
 
-#include "serial/SerialPortList.h"
+#include "serial/SerialPortListPosix.h"
 #include "support/FakeSerialTree.h"
 
 #include <algorithm>
@@ -36,22 +36,26 @@ TEST_F(FakeTtyClass, ListsDevicesWithHardwareBehindThemInTheKernelsOrder)
     Add("ttyS2", true, "garbage"); // an attribute we cannot read as a number counts as present
 
     const auto ports = ListSerialPorts(root);
-    ASSERT_TRUE(ports.has_value());
+    ASSERT_TRUE(ports.Ok());
     EXPECT_EQ(*ports, tree.PortsInListingOrder({"ttyS0", "ttyUSB0", "ttyACM0", "ttyS2"}));
 }
 
 TEST_F(FakeTtyClass, AnEmptyFolderListsNothing)
 {
     const auto ports = ListSerialPorts(root);
-    ASSERT_TRUE(ports.has_value());
+    ASSERT_TRUE(ports.Ok());
     EXPECT_TRUE(ports->empty());
 }
 
 TEST_F(FakeTtyClass, SaysSoWhenTheFolderCannotBeRead)
 {
     std::ofstream(root / "file") << "not a folder";
-    for (const fs::path& unreadable : {root / "missing", root / "file"})
-        EXPECT_FALSE(ListSerialPorts(unreadable).has_value()) << unreadable;
+    const std::pair<fs::path, int> unreadable[] = {{root / "missing", ENOENT}, {root / "file", ENOTDIR}};
+    for (const auto& [folder, why] : unreadable) {
+        const auto ports = ListSerialPorts(folder);
+        ASSERT_FALSE(ports.Ok()) << folder;
+        EXPECT_EQ(ports.Error().systemCode, why) << folder;
+    }
 }
 
 // A stand-in for /dev with its serial/by-id folder of relative links, as udev lays it out.

@@ -3,6 +3,7 @@
 
 #include "link/ReaderPorts.h"
 #include "serial/SerialDeviceIdentity.h"
+#include "serial/SerialDeviceIdentityPosix.h"
 #include "sim/PseudoTerminal.h"
 #include "support/FakeSerialTree.h"
 
@@ -189,7 +190,9 @@ protected:
     }
 
     FakeSerialTree tree{"opened-device"};
-    SystemReaderPorts ports{tree.CharDevices()};
+    SystemReaderPorts ports{[this](std::string_view, SerialPort::Device device) {
+        return IdentifySerialDevice(device, tree.CharDevices());
+    }};
     PseudoTerminal device;
 };
 

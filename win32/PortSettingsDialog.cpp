@@ -93,7 +93,7 @@ std::vector<HWND> FieldWindows(HWND combo)
 PortSettingsDialog::PortSettingsDialog(HWND owner, TakePort takePort, ListPorts listPorts,
                                        ListWindowsSerialDevices listDevices)
     : owner_(owner), takePort_(std::move(takePort)),
-      listPorts_(listPorts ? std::move(listPorts) : ListPorts([] { return ListSerialPorts(); })),
+      listPorts_(listPorts ? std::move(listPorts) : ListPorts(ListSerialPorts)),
       listDevices_(listDevices ? std::move(listDevices) : ListWindowsSerialDevices(ListSystemSerialDevices)),
       template_(MakeTemplate())
 {
@@ -226,7 +226,7 @@ void PortSettingsDialog::OfferPort()
     ::SetWindowTextW(portCombo_, offeredText_.c_str());
     RefreshPortList();
     // Listed at each show, as the ports are; what cannot be listed is not known.
-    std::optional<std::vector<WindowsSerialDevice>> devices = listDevices_();
+    Result<std::vector<WindowsSerialDevice>> devices = listDevices_();
     devices_ = devices ? std::move(*devices) : std::vector<WindowsSerialDevice>();
     ShowPortTip(offeredText_);
     // Typing replaces the remembered name rather than adding to its end.
@@ -236,7 +236,7 @@ void PortSettingsDialog::OfferPort()
 void PortSettingsDialog::RefreshPortList()
 {
     // Listed again at each show: an adapter may have been plugged in since the last.
-    if (std::optional<std::vector<std::string>> ports = listPorts_())
+    if (Result<std::vector<std::string>> ports = listPorts_())
         ports_ = std::move(*ports);
     // Filling the list empties the text: the text must stay.
     const std::wstring text = WindowText(portCombo_);

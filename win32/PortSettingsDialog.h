@@ -30,9 +30,9 @@ public:
     // "OK" hands the port to `takePort`, which puts it in use and remembers it; when that answers an
     // error, the error box shows it and the dialog stays open.
     using TakePort = std::function<Result<void>(const std::string& portName)>;
-    // The ports to offer, in order; nothing when they cannot be listed (the list then stays as it
-    // was). The system's registered ports unless told otherwise.
-    using ListPorts = std::function<std::optional<std::vector<std::string>>()>;
+    // The ports to offer, in order; when they cannot be listed, the list stays as it was. The system's
+    // registered ports unless told otherwise.
+    using ListPorts = std::function<Result<std::vector<std::string>>()>;
 
     // Shown over `owner`; nothing is made until ChoosePort(). The devices behind the ports, for the
     // names Windows shows for them, are the system's (SetupAPI's) unless told otherwise.

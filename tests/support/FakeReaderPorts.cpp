@@ -22,20 +22,20 @@ public:
     FakePort(const FakePort&) = delete;
     FakePort& operator=(const FakePort&) = delete;
 
-    std::optional<std::size_t> QueuedBytes() override
+    Result<std::size_t> QueuedBytes() override
     {
         if (!device_->present)
-            return std::nullopt;
+            return Failure(Error{.text = "The device has gone", .detail = {}, .systemCode = 0});
         return device_->queued.size();
     }
 
-    SerialPort::Received Read(std::span<std::uint8_t> buffer) override
+    Result<SerialPort::Received> Read(std::span<std::uint8_t> buffer) override
     {
         const std::size_t count = std::min(buffer.size(), device_->queued.size());
         std::copy_n(device_->queued.begin(), count, buffer.begin());
         device_->queued.erase(device_->queued.begin(), device_->queued.begin() + static_cast<std::ptrdiff_t>(count));
         const bool lineError = std::exchange(device_->lineError, false);
-        return {.read = count, .size = count, .lineError = lineError};
+        return SerialPort::Received{.read = count, .size = count, .lineError = lineError};
     }
 
     SerialPort::Handle NativeHandle() const override { return -1; }

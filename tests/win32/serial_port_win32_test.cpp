@@ -9,6 +9,7 @@
 #include "platform/UniqueHandle.h"
 #include "platform/Win32Text.h"
 #include "serial/PortNameOrder.h"
+#include "serial/SerialDeviceIdentityWin32.h"
 #include "serial/SerialPort.h"
 #include "serial/SerialPortList.h"
 #include "serial/WindowsSerialDevices.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,21 @@ bool Eventually(Condition done)
         std::this_thread::sleep_for(5ms);
     }
     return true;
+}
+
+// What a look at the port counts: the queued bytes, or nothing when the look failed.
+std::optional<std::size_t> Queued(SerialPort& port)
+{
+    const Result<std::size_t> queued = port.QueuedBytes();
+    return queued ? std::optional<std::size_t>(*queued) : std::nullopt;
+}
+
+// What a read takes; nothing taken when it failed.
+SerialPort::Received ReadFrom(SerialPort& port, std::span<std::uint8_t> buffer)
+{
+    const Result<SerialPort::Received> got = port.Read(buffer);
+    EXPECT_TRUE(got) << got.Error().text;
+    return got ? *got : SerialPort::Received{.read = 0, .size = 0, .lineError = false};
 }
 
 class SerialPortWin32 : public ::testing::Test {
@@ -84,7 +101,8 @@ TEST_P(SerialPortLine, PutsTheSettingsOnTheLineAndReportsThemBack)
     Result<SerialPort, PortOpenFailure> port = SerialPort::Open(MappedPort);
     ASSERT_TRUE(port) << port.Error().systemText;
     ASSERT_TRUE(port->Configure(c.settings));
-    port->SetModemLines(false, false);
+    // Refused on a pseudo-terminal, which has no modem lines.
+    (void)port->SetModemLines(false, false);
 
     EXPECT_EQ(line->Settings(), c.onTheLine);
 
@@ -164,18 +182,18 @@ TEST_F(SerialPortWin32, CountsAndReadsWhatIsQueuedWithoutWaiting)
     Result<SerialPort, PortOpenFailure> port = SerialPort::Open(MappedPort);
     ASSERT_TRUE(port);
     ASSERT_TRUE(port->Configure({2400, 8, Parity::None, StopBits::One, false, false}));
-    EXPECT_EQ(port->QueuedBytes(), std::optional<std::size_t>(0));
+    EXPECT_EQ(Queued(*port), std::optional<std::size_t>(0));
     std::uint8_t buffer[16] = {};
-    EXPECT_EQ(port->Read(buffer).read, 0u);  // returns at once with nothing
+    EXPECT_EQ(ReadFrom(*port, buffer).read, 0u);  // returns at once with nothing
 
     line->Send({1, 2, 3, 4, 5, 6, 7});
-    EXPECT_TRUE(Eventually([&] { return port->QueuedBytes() == std::optional<std::size_t>(7); }));
-    const SerialPort::Received first = port->Read(std::span(buffer).first(4));
+    EXPECT_TRUE(Eventually([&] { return Queued(*port) == std::optional<std::size_t>(7); }));
+    const SerialPort::Received first = ReadFrom(*port, std::span(buffer).first(4));
     EXPECT_EQ(first.read, 4u);
     EXPECT_EQ(first.size, 4u);
     EXPECT_FALSE(first.lineError);
-    EXPECT_EQ(port->QueuedBytes(), std::optional<std::size_t>(3));
-    EXPECT_EQ(port->Read(buffer).size, 3u);
+    EXPECT_EQ(Queued(*port), std::optional<std::size_t>(3));
+    EXPECT_EQ(ReadFrom(*port, buffer).size, 3u);
     EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 3), (std::vector<std::uint8_t>{5, 6, 7}));
 }
 
@@ -201,7 +219,10 @@ TEST_F(SerialPortWin32, TakesBackOnlyTheDeviceThatHasTheNameNow)
     const WindowsSerialDevice reader{"USB\\VID_0403&PID_6001\\A600XYZ", "COM5", "USB Serial Port (COM5)"};
     const WindowsSerialDevice other{"USB\\VID_0403&PID_6001\\B20Q9AB", "COM5", "USB Serial Port (COM5)"};
     std::vector<WindowsSerialDevice> listed{reader};
-    SystemReaderPorts ports([&listed] { return std::optional(listed); });
+    SystemReaderPorts ports([&listed](std::string_view openedName, SerialPort::Device) {
+        return IdentifySerialDevice(openedName,
+                                    [&listed] { return Result<std::vector<WindowsSerialDevice>>(listed); });
+    });
 
     std::optional<SerialDeviceIdentity> identity;
     {
@@ -256,11 +277,12 @@ std::vector<std::uint8_t> TakeAsTold(SerialPort& port, std::size_t count)
 {
     std::vector<std::uint8_t> taken;
     while (taken.size() < count && EventSetWithin(port, 5s)) {
-        const std::optional<std::size_t> queued = port.QueuedBytes();
+        const std::optional<std::size_t> queued = Queued(port);
         if (!queued)
             break;
         std::uint8_t buffer[64] = {};
-        const SerialPort::Received got = port.Read(std::span(buffer).first(std::min(*queued, sizeof buffer)));
+        const SerialPort::Received got =
+            ReadFrom(port, std::span(buffer).first(std::min(*queued, sizeof buffer)));
         taken.insert(taken.end(), buffer, buffer + got.size);
     }
     return taken;
@@ -285,7 +307,7 @@ protected:
 TEST_F(SerialPortEvents, EndsTheWaitWhenBytesComeAlsoInPieces)
 {
     // The first look starts the wait; on a silent line it stays pending.
-    EXPECT_EQ(port.QueuedBytes(), std::optional<std::size_t>(0));
+    EXPECT_EQ(Queued(port), std::optional<std::size_t>(0));
     EXPECT_FALSE(EventSetWithin(port, 0ms));
     line->Send({0x04, 0xA1});
     EXPECT_EQ(TakeAsTold(port, 2), (std::vector<std::uint8_t>{0x04, 0xA1}));
@@ -296,10 +318,10 @@ TEST_F(SerialPortEvents, EndsTheWaitWhenBytesComeAlsoInPieces)
 
 TEST_F(SerialPortEvents, EndsTheWaitWhenTheDeviceVanishes)
 {
-    EXPECT_EQ(port.QueuedBytes(), std::optional<std::size_t>(0));
+    EXPECT_EQ(Queued(port), std::optional<std::size_t>(0));
     line->HangUp();
     EXPECT_TRUE(EventSetWithin(port, 5s));
-    EXPECT_EQ(port.QueuedBytes(), std::nullopt);
+    EXPECT_EQ(Queued(port), std::nullopt);
 }
 
 // Whether `handle` is still open in this process. (Wine counts no handles: GetProcessHandleCount
@@ -317,7 +339,7 @@ TEST_F(SerialPortEvents, CloseEndsThePendingWaitAndThePortOpensAgainAtOnce)
         SCOPED_TRACE(round);
         Result<SerialPort, PortOpenFailure> opened = SerialPort::Open(MappedPort);
         ASSERT_TRUE(opened);
-        EXPECT_EQ(opened->QueuedBytes(), std::optional<std::size_t>(0));
+        EXPECT_EQ(Queued(*opened), std::optional<std::size_t>(0));
         EXPECT_FALSE(EventSetWithin(*opened, 0ms));
         void* const device = opened->NativeHandle();
         void* const event = opened->WatchHandle();
@@ -329,7 +351,7 @@ TEST_F(SerialPortEvents, CloseEndsThePendingWaitAndThePortOpensAgainAtOnce)
     // The port of the last round is gone whole: a new one is told of its bytes.
     Result<SerialPort, PortOpenFailure> again = SerialPort::Open(MappedPort);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->QueuedBytes(), std::optional<std::size_t>(0));
+    EXPECT_EQ(Queued(*again), std::optional<std::size_t>(0));
     line->Send({1, 2, 3});
     EXPECT_EQ(TakeAsTold(*again, 3), (std::vector<std::uint8_t>{1, 2, 3}));
 }
@@ -337,17 +359,17 @@ TEST_F(SerialPortEvents, CloseEndsThePendingWaitAndThePortOpensAgainAtOnce)
 // On the bare pseudo-terminal Wine gives every wait up at once (see tests/win32/CMakeLists.txt).
 TEST_F(SerialPortEvents, APortThatCannotBeWaitedOnKeepsItsEventSetWhereWaitsAbort)
 {
-    EXPECT_EQ(port.QueuedBytes(), std::optional<std::size_t>(0));
+    EXPECT_EQ(Queued(port), std::optional<std::size_t>(0));
     ASSERT_TRUE(EventSetWithin(port, 5s));
-    EXPECT_EQ(port.QueuedBytes(), std::optional<std::size_t>(0));
+    EXPECT_EQ(Queued(port), std::optional<std::size_t>(0));
     EXPECT_FALSE(port.CanWaitForEvents());
     // No wait is started any more, so the event stays set for a window to pace its looks by.
     EXPECT_TRUE(EventSetWithin(port, 0ms));
     line->Send({1, 2, 3});
-    EXPECT_TRUE(Eventually([&] { return port.QueuedBytes() == std::optional<std::size_t>(3); }));
+    EXPECT_TRUE(Eventually([&] { return Queued(port) == std::optional<std::size_t>(3); }));
     EXPECT_TRUE(EventSetWithin(port, 0ms));
     std::uint8_t buffer[8] = {};
-    EXPECT_EQ(port.Read(buffer).size, 3u);
+    EXPECT_EQ(ReadFrom(port, buffer).size, 3u);
 }
 
 struct FailureCase {
@@ -462,17 +484,19 @@ TEST(PortOpenFailureWin32Text, AccessDeniedOnADeviceNameStillMeansBusy)
     // explanation itself: a device is held by another program even when it answers for its
     // attributes.
     for (const char* name : {"COM5", "\\\\.\\COM5", "NUL"}) {
-        EXPECT_EQ(ExplainPortError(name, ERROR_ACCESS_DENIED).problem, PortOpenProblem::Busy) << name;
-        EXPECT_EQ(ExplainPortError(name, ERROR_SHARING_VIOLATION).problem, PortOpenProblem::Busy) << name;
+        EXPECT_EQ(ExplainPortError(name, SystemError(ERROR_ACCESS_DENIED)).problem, PortOpenProblem::Busy)
+            << name;
+        EXPECT_EQ(ExplainPortError(name, SystemError(ERROR_SHARING_VIOLATION)).problem, PortOpenProblem::Busy)
+            << name;
     }
-    EXPECT_EQ(DescribePortFailure(ExplainPortError("COM5", ERROR_ACCESS_DENIED)),
+    EXPECT_EQ(DescribePortFailure(ExplainPortError("COM5", SystemError(ERROR_ACCESS_DENIED))),
               "Port COM5 jest zajęty przez inny program");
 }
 
 TEST(SerialPortListWin32, ListsThePortsWineMapsInNaturalOrder)
 {
-    const std::optional<std::vector<std::string>> ports = ListSerialPorts();
-    ASSERT_TRUE(ports);
+    const Result<std::vector<std::string>> ports = ListSerialPorts();
+    ASSERT_TRUE(ports) << ports.Error().text;
     EXPECT_NE(std::find(ports->begin(), ports->end(), MappedPort), ports->end());
     EXPECT_NE(std::find(ports->begin(), ports->end(), "COM15"), ports->end());
     EXPECT_TRUE(std::is_sorted(ports->begin(), ports->end(), NaturallyBefore));

@@ -955,7 +955,7 @@ const std::vector<WindowsSerialDevice> MadeUpDevices = {
 
 PortSettingsDialog::ListPorts MadeUpPorts()
 {
-    return [] { return std::optional(std::vector<std::string>{"COM1", "COM3", "COM5"}); };
+    return [] { return Result<std::vector<std::string>>(std::vector<std::string>{"COM1", "COM3", "COM5"}); };
 }
 
 // The field's tooltip is the name Windows shows for the device behind the port in the field, as the
@@ -965,7 +965,7 @@ TEST_F(Win32Windows, TheFieldsTooltipNamesTheDeviceBehindThePortInIt)
     const HWND main = Open();
     PortSettingsDialog dialog(
         main, [](const std::string&) { return Result<void>(); }, MadeUpPorts(),
-        [] { return std::optional(MadeUpDevices); });
+        [] { return Result<std::vector<WindowsSerialDevice>>(MadeUpDevices); });
     struct Typed {
         const wchar_t* name;
         const char* tip;
@@ -1026,9 +1026,15 @@ TEST_F(Win32Windows, TheFieldHasNoTooltipWhenNoDeviceIsKnown)
         std::vector<WindowsSerialDevice>{},
     };
     std::size_t listed = 0;
+    // Nothing stands for a list that cannot be read.
     PortSettingsDialog dialog(
         main, [](const std::string&) { return Result<void>(); }, MadeUpPorts(),
-        [&] { return lists[listed++]; });
+        [&]() -> Result<std::vector<WindowsSerialDevice>> {
+            const std::optional<std::vector<WindowsSerialDevice>>& list = lists[listed++];
+            if (!list)
+                return Failure(SystemError(ERROR_ACCESS_DENIED));
+            return *list;
+        });
     std::vector<std::string> tips;
     for (std::size_t show = 0; show < std::size(lists); ++show) {
         WhenTheDialogIsOpen([&](HWND shown) {

@@ -79,7 +79,7 @@ TEST_P(WindowsPortName, OpensOnlyWhatCanBeAPort)
     EXPECT_EQ(CanNameSerialPort(c.name,
                                 [&] {
                                     asked = true;
-                                    return std::optional(Listed);
+                                    return Result<std::vector<std::string>>(Listed);
                                 }),
               c.canBePort);
     EXPECT_EQ(asked, c.listAsked);
@@ -95,8 +95,13 @@ INSTANTIATE_TEST_SUITE_P(Names, WindowsPortName, ::testing::ValuesIn(NameCases),
 
 TEST(WindowsPortNameList, TakesOnlyComNamesWhenThereIsNoListOrItCannotBeRead)
 {
-    const ListedSerialPorts none = [] { return std::optional(std::vector<std::string>{}); };
-    const ListedSerialPorts unreadable = [] { return std::optional<std::vector<std::string>>(); };
+    const ListedSerialPorts none = [] {
+        return Result<std::vector<std::string>>(std::vector<std::string>{});
+    };
+    const ListedSerialPorts unreadable = [] {
+        return Result<std::vector<std::string>>(
+            Failure(Error{.text = "unreadable", .detail = {}, .systemCode = 5}));
+    };
     for (const ListedSerialPorts& list : {none, unreadable}) {
         EXPECT_TRUE(CanNameSerialPort("COM5", list));
         EXPECT_TRUE(CanNameSerialPort("\\\\.\\COM12", list));
@@ -108,7 +113,7 @@ TEST(WindowsPortNameList, TakesOnlyComNamesWhenThereIsNoListOrItCannotBeRead)
 TEST(WindowsPortNameList, TakesCom0OnlyWhenItsDriverListsIt)
 {
     const ListedSerialPorts listed = [] {
-        return std::optional(std::vector<std::string>{"COM0", "COM5000"});
+        return Result<std::vector<std::string>>(std::vector<std::string>{"COM0", "COM5000"});
     };
     EXPECT_TRUE(CanNameSerialPort("COM0", listed));
     EXPECT_TRUE(CanNameSerialPort("\\\\.\\COM5000", listed));

@@ -4,6 +4,7 @@
 
 #include "serial/ComPortInterfaceClassWin32.h"
 #include "serial/SerialDeviceIdentity.h"
+#include "serial/SerialDeviceIdentityWin32.h"
 #include "serial/WindowsSerialDevices.h"
 #include "win32/SerialDeviceArrivals.h"
 
@@ -29,9 +30,14 @@ const WindowsSerialDevice BuiltInPort{"ACPI\\PNP0501\\1", "COM1", "Communication
 const WindowsSerialDevice Ch340WithoutSerial{"USB\\VID_1A86&PID_7523\\5&2C1A3F&0&2", "COM7",
                                              "USB-SERIAL CH340 (COM7)"};
 
+// The devices as the system would list them; nothing stands for a list that cannot be read.
 ListWindowsSerialDevices Listing(Devices devices)
 {
-    return [devices] { return devices; };
+    return [devices]() -> Result<std::vector<WindowsSerialDevice>> {
+        if (!devices)
+            return Failure(SystemError(ERROR_ACCESS_DENIED));
+        return *devices;
+    };
 }
 
 struct TakeBackCase {
@@ -99,12 +105,12 @@ INSTANTIATE_TEST_SUITE_P(Devices, SerialDeviceTakeBack, ::testing::ValuesIn(Take
 // them, and nothing fails.
 TEST(SystemSerialDevices, WineListsNoneAndKnowsNothingOfItsPorts)
 {
-    const std::optional<std::vector<WindowsSerialDevice>> devices = ListSystemSerialDevices();
-    ASSERT_TRUE(devices) << "the list could not be read";
+    const Result<std::vector<WindowsSerialDevice>> devices = ListSystemSerialDevices();
+    ASSERT_TRUE(devices) << "the list could not be read: " << devices.Error().text;
     for (const WindowsSerialDevice& device : *devices)
         ADD_FAILURE() << "Wine listed " << device.instancePath << " as " << device.portName;
-    EXPECT_FALSE(IdentifySerialDevice("COM5"));
-    EXPECT_FALSE(IdentifySerialDevice("COM1"));
+    EXPECT_FALSE(IdentifySerialDevice("COM5", SerialPort::Device{}));
+    EXPECT_FALSE(IdentifySerialDevice("COM1", SerialPort::Device{}));
 }
 
 // A window that registers for the COM-port class's arrivals, and the messages that are such an
