@@ -28,10 +28,10 @@ MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, Q
       desk_(std::move(settingsFile), ports),
       wakeTimer_(new QTimer(this))
 {
+    // Before the widgets are made, so that each lays out its text once, in the face it shows.
+    setFont(MainWindowFont());
     ui->setupUi(this);
-
-    setFont(WithGenericFallback(font(), QFont::SansSerif));
-    ui->cardCodeEdit->setFont(WithGenericFallback(ui->cardCodeEdit->font(), QFont::TypeWriter));
+    ui->cardCodeEdit->setFont(CardCodeFont());
     ui->statusBar->AddPanel(50);
     ui->statusBar->AddPanel(0, /*fill=*/true);
     setFixedSize(ui->contentArea->maximumWidth(),
