@@ -29,6 +29,8 @@ MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, Q
       desk_(std::move(settingsFile), ports),
       wakeTimer_(new QTimer(this))
 {
+    // Before the widgets are made, so that each lays out its text once, in the face it shows.
+    setFont(MainWindowFont());
     ui->setupUi(this);
     // The words are the desk's, which the Windows program shows too; the button's and the connect
     // item's come with the desk's view.
@@ -38,8 +40,7 @@ MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, Q
     ui->quitAction->setText(Text(window_text::QuitMenuItem));
     ui->cardCodeGroup->setTitle(Text(window_text::CardCodeGroup));
 
-    setFont(WithGenericFallback(font(), QFont::SansSerif));
-    ui->cardCodeEdit->setFont(WithGenericFallback(ui->cardCodeEdit->font(), QFont::TypeWriter));
+    ui->cardCodeEdit->setFont(CardCodeFont());
     ui->statusBar->addPanel(50);
     ui->statusBar->addPanel(0, /*fill=*/true);
     setFixedSize(ui->contentArea->maximumWidth(),
