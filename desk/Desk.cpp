@@ -135,7 +135,9 @@ void Desk::Disconnect()
     tickDue_.reset();
     watchResumes_.reset();
     FollowLine();
-    // The field keeps the last code shown.
+    // The field keeps the last code shown; its mark goes with the line, so that nothing wakes
+    // while disconnected.
+    EndHighlight(Clock::time_point::max());
     ShowStatus(DisconnectedStatus);
 }
 

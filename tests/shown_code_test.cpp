@@ -173,17 +173,14 @@ TEST_F(CodeReads, EachReadIsMarkedForAMomentTheSameCodeAgainToo)
     EXPECT_EQ(view.codeReads, 2);
 }
 
-TEST_F(CodeReads, AMarkEndsAfterRozlaczToo)
+TEST_F(CodeReads, RozlaczEndsTheMark)
 {
     Read(Card, "14:03:27");
-    const Clock::time_point ends = now + Desk::ReadHighlight;
     desk->ToggleConnection(now);
     ASSERT_FALSE(desk->Connected());
-    EXPECT_TRUE(desk->View().codeHighlighted);
-    ASSERT_EQ(desk->NextWake(), ends);
-    WakeWhenAsked();
     EXPECT_FALSE(desk->View().codeHighlighted);
-    EXPECT_FALSE(desk->NextWake());
+    EXPECT_FALSE(desk->NextWake()) << "nothing wakes while disconnected";
+    EXPECT_EQ(desk->View().lastReadTime, "14:03:27");
 }
 
 // The mark's end is a wake-up of its own: it takes in no bytes the port has not been seen to have.
