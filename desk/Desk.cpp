@@ -2,6 +2,7 @@
 
 #include "desk/PortFailureText.h"
 #include "desk/Settings.h"
+#include "desk/ShownCode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +34,7 @@ void Desk::LogToStandardError(const std::string& line)
 }
 
 Desk::Desk(FilePath settingsFile, ReaderPorts& ports, Log log)
-    : settingsFile_(std::move(settingsFile)), log_(std::move(log)), reader_(ports)
+    : settingsFile_(std::move(settingsFile)), log_(std::move(log)), timeOfDay_(LocalTimeOfDay), reader_(ports)
 {
     view_.connectCaption = ConnectCaption;
     view_.connectMenuCaption = FirstConnectMenuCaption;
@@ -57,6 +58,14 @@ void Desk::LoadSettings()
 }
 
 std::optional<Desk::Clock::time_point> Desk::NextWake() const
+{
+    const std::optional<Clock::time_point> reception = NextReceptionWake();
+    if (highlightEnds_ && (!reception || *highlightEnds_ < *reception))
+        return highlightEnds_;
+    return reception;
+}
+
+std::optional<Desk::Clock::time_point> Desk::NextReceptionWake() const
 {
     if (awaitingReader_)
         return arrivalsReported_ ? std::nullopt : std::optional(nextLookForReader_);
@@ -144,7 +153,9 @@ void Desk::Disconnect()
     tickDue_.reset();
     watchResumes_.reset();
     FollowLine();
-    // The field keeps the last code shown.
+    // The field keeps the last code shown; its mark goes with the line, so that nothing wakes
+    // while disconnected.
+    EndHighlight(Clock::time_point::max());
     ShowStatus(DisconnectedStatus);
 }
 
@@ -159,6 +170,12 @@ void Desk::PortReadable(Clock::time_point now)
 
 void Desk::Wake(Clock::time_point now)
 {
+    // A wake-up for the mark's end alone looks at nothing else.
+    if (EndHighlight(now)) {
+        const std::optional<Clock::time_point> reception = NextReceptionWake();
+        if (!reception || now < *reception)
+            return;
+    }
     if (awaitingReader_) {
         if (!arrivalsReported_ && now >= nextLookForReader_)
             LookForVanishedReader(now);
@@ -189,10 +206,30 @@ void Desk::Tick(Clock::time_point now)
 {
     tickDue_.reset();
     const PollResult poll = reader_.PollReceiver(now);
-    if (poll.cardCode)
+    if (poll.cardCode) {
         view_.cardCode = *poll.cardCode;
+        ShowRead(now);
+    }
     if (poll.deviceGone)
         LetGoOfVanishedReader(now);
+}
+
+void Desk::ShowRead(Clock::time_point now)
+{
+    // Every code shown is marked, the same one again too: the field alone would not change.
+    ++view_.codeReads;
+    view_.codeHighlighted = true;
+    highlightEnds_ = now + ReadHighlight;
+    view_.lastReadTime = timeOfDay_();
+}
+
+bool Desk::EndHighlight(Clock::time_point now)
+{
+    if (!highlightEnds_ || now < *highlightEnds_)
+        return false;
+    highlightEnds_.reset();
+    view_.codeHighlighted = false;
+    return true;
 }
 
 void Desk::LetGoOfVanishedReader(Clock::time_point now)

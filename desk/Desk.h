@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // What the main window shows.
 struct DeskView {
@@ -26,6 +27,9 @@ struct DeskView {
     std::string status;              // the right status panel
     std::string statusReason;        // why, for the right panel's tooltip; empty when nothing to add
     std::string cardCode;            // the code field
+    int codeReads = 0;               // counts the codes shown, the same code again included
+    bool codeHighlighted = false;    // the code field marks the code just shown, for ReadHighlight
+    std::string lastReadTime;        // the time of day of the last code shown; empty before the first
     bool watchPort = false;          // watch the open port for readability, and call PortReadable()
     int connection = 0;              // counts the opens, so that a window can tell a port from the last
 
@@ -42,9 +46,15 @@ public:
     static constexpr std::chrono::milliseconds PollInterval{100};
     // How often a reader that vanished is looked for, unless the window reports devices arriving.
     static constexpr std::chrono::seconds ReaderWatchInterval{1};
+    // How long the code field stays marked after each code shown, so that a card laid again is
+    // seen to have been read even when its code is already there.
+    static constexpr std::chrono::milliseconds ReadHighlight{500};
 
     // Takes a report for whoever started the program: one line, without its line break.
     using Log = std::function<void(const std::string& line)>;
+
+    // Tells the time of day of a read, as "14:03:27".
+    using TimeOfDay = std::function<std::string()>;
 
     // Writes the line to standard error. Through stdio rather than std::cerr: iostreams set up at
     // start-up would weigh on the program's memory for two rare lines.
@@ -64,6 +74,9 @@ public:
     // What the window waits on, while the view says to watch the open port: readable when the port
     // has something to say (see SerialPort::WatchHandle).
     SerialPort::Handle PortHandle() const noexcept { return reader_.NativeHandle(); }
+
+    // Where the time of a read comes from: the system's local time unless told otherwise.
+    void TellTimeBy(TimeOfDay timeOfDay) { timeOfDay_ = std::move(timeOfDay); }
 
     // When Wake() must be called next; nothing while nothing is awaited, so that an idle desk
     // costs no wake-ups.
@@ -108,6 +121,9 @@ private:
     void Disconnect();
     Arrival Look(Clock::time_point now);
     void Tick(Clock::time_point now);
+    void ShowRead(Clock::time_point now);
+    bool EndHighlight(Clock::time_point now);
+    std::optional<Clock::time_point> NextReceptionWake() const;
     void LetGoOfVanishedReader(Clock::time_point now);
     void LookForVanishedReader(Clock::time_point now);
     void FollowLine();
@@ -116,6 +132,7 @@ private:
 
     const FilePath settingsFile_;
     const Log log_;
+    TimeOfDay timeOfDay_;
     CardReader reader_;
     DeskView view_;
 
@@ -123,6 +140,8 @@ private:
     Clock::time_point ticksFrom_{};
     // The tick that takes the code that has come.
     std::optional<Clock::time_point> tickDue_;
+    // When the code field's mark of the last read goes.
+    std::optional<Clock::time_point> highlightEnds_;
     // After a look at a readable port found nothing, the watch rests until this tick.
     std::optional<Clock::time_point> watchResumes_;
 

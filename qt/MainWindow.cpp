@@ -3,10 +3,16 @@
 #include "desk/WindowTexts.h"
 #include "qt/PortSettingsDialog.h"
 #include "ui_MainWindow.h"
+#include "desk/ShownCode.h"
 #include "qt/MenuBarKeyboard.h"
 #include "qt/ShowingErrors.h"
 #include "qt/WindowLook.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QShowEvent>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -17,6 +23,10 @@ namespace {
 
 constexpr int PortPanel = 0;
 constexpr int StatusPanel = 1;
+
+// The code field's background for a moment after each read: pale, so that the red code stays as
+// easy to read as on white.
+const QColor MarkedCodeBackground(255, 240, 170);
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 QString Text(const char* text) { return QString::fromUtf8(text); }
@@ -47,6 +57,11 @@ MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, Q
                  ui->mainMenu->sizeHint().height() + ui->contentArea->maximumHeight()
                      + ui->statusBar->maximumHeight());
     OpenFirstMenuOnF10(*ui->mainMenu);
+    codePalette_ = markedCodePalette_ = ui->cardCodeEdit->palette();
+    markedCodePalette_.setColor(QPalette::Base, MarkedCodeBackground);
+    ui->cardCodeEdit->installEventFilter(this);
+    ui->cardCodeEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->cardCodeEdit, &QWidget::customContextMenuRequested, this, &MainWindow::showCodeFieldMenu);
 
     wakeTimer_->setObjectName(QStringLiteral("wakeTimer"));
     wakeTimer_->setSingleShot(true);
@@ -115,12 +130,64 @@ void MainWindow::showDesk()
     ui->statusBar->setPanelText(PortPanel, Text(view.portName));
     ui->statusBar->setPanelToolTip(PortPanel, Text(view.PortToolTip()));
     ui->statusBar->setPanelText(StatusPanel, Text(view.status));
-    ui->statusBar->setPanelToolTip(StatusPanel, Text(view.statusReason));
-    // Only a new code changes the field, so that whoever watches it sees each code once.
-    if (ui->cardCodeEdit->text() != Text(view.cardCode))
-        ui->cardCodeEdit->setText(Text(view.cardCode));
+    ui->statusBar->setPanelToolTip(StatusPanel, Text(StatusToolTip(view)));
+    showCode();
     watchPort();
     armWakeTimer();
+}
+
+void MainWindow::showCode()
+{
+    const DeskView& view = desk_.View();
+    QLineEdit& field = *ui->cardCodeEdit;
+    // Only a new code changes the text, so that whoever watches it sees each code once; each read,
+    // the same code again too, is marked by the background alone.
+    if (field.text() != Text(view.cardCode))
+        field.setText(Text(view.cardCode));
+    const QPalette& palette = view.codeHighlighted ? markedCodePalette_ : codePalette_;
+    if (field.palette() != palette)
+        field.setPalette(palette);
+    const QString tip = Text(CodeToolTip(view));
+    if (field.toolTip() != tip)
+        field.setToolTip(tip);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != ui->cardCodeEdit)
+        return QMainWindow::eventFilter(watched, event);
+    QLineEdit& field = *ui->cardCodeEdit;
+    const QString code = Text(WholeCode(desk_.View()));
+    // The code is taken whole without aiming: Ctrl+C with nothing selected copies it, and a
+    // double-click selects it rather than one of its bytes.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)
+        && !field.hasSelectedText()) {
+        QGuiApplication::clipboard()->setText(code);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        field.setSelection(0, static_cast<int>(code.size()));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showCodeFieldMenu(const QPoint& at)
+{
+    // The field's own menu, as it would show it, and after it the numbers printed on the card.
+    QLineEdit& field = *ui->cardCodeEdit;
+    QMenu* menu = field.createStandardContextMenu();
+    menu->setObjectName(QStringLiteral("codeFieldMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const std::vector<CopyChoice> choices = CopyChoices(desk_.View());
+    if (!choices.empty())
+        menu->addSeparator();
+    for (const CopyChoice& choice : choices) {
+        const QString text = Text(choice.text);
+        menu->addAction(Text(choice.caption), menu, [text] { QGuiApplication::clipboard()->setText(text); });
+    }
+    menu->popup(field.mapToGlobal(at));
 }
 
 void MainWindow::watchPort()

@@ -3,6 +3,7 @@
 #include "desk/Desk.h"
 
 #include <QMainWindow>
+#include <QPalette>
 #include <filesystem>
 #include <memory>
 
@@ -36,6 +37,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void toggleConnection();
@@ -43,11 +45,16 @@ private:
     void portReadable();
     void wake();
     void showDesk();
+    void showCode();
+    void showCodeFieldMenu(const QPoint& at);
     void watchPort();
     void armWakeTimer();
 
     const std::unique_ptr<Ui::MainWindow> ui;
     Desk desk_;
+    // The code field's colours, and the same with the background that marks a read.
+    QPalette codePalette_;
+    QPalette markedCodePalette_;
     // Wakes the desk when it asks to be; idle while nothing is awaited.
     QTimer* const wakeTimer_;
     // Watches the open port for bytes; made for each connection, gone while disconnected.

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleFactory>
@@ -715,6 +717,131 @@ TEST_F(MainWindowTest, ACardLeftOnTheReaderChangesNothingOnScreen)
     lifted = true;
     held.join();
     EXPECT_EQ(layouts.count, 0);
+}
+
+// The code field's background, as each palette change leaves it, and the code's colour with it.
+class PaletteRecorder : public QObject {
+public:
+    explicit PaletteRecorder(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange) {
+            backgrounds.push_back(widget_.palette().color(QPalette::Base));
+            texts.push_back(widget_.palette().color(QPalette::Text));
+        }
+        return false;
+    }
+    QWidget& widget_;
+    std::vector<QColor> backgrounds;
+    std::vector<QColor> texts;
+};
+
+// A card laid again shows the code already there: each read, that one too, marks the field for a
+// moment (the code staying red on it), and the status panel's tooltip has the time of the last.
+TEST_F(MainWindowTest, EachReadMarksTheCodeFieldForAMomentTheSameCodeAgainToo)
+{
+    PseudoTerminal reader;
+    StartWith(reader.DevicePath());
+    auto* field = Widget<QLineEdit>("cardCodeEdit");
+    const QColor background = field->palette().color(QPalette::Base);
+    const PaletteRecorder recorder(*field);
+    Toggle();
+    SeeTheLineRest();
+    EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->panelToolTip(1), "") << "nothing read yet";
+
+    for (int read = 1; read <= 2; ++read) {
+        reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->desk().View().codeReads == read; }, 2000));
+        EXPECT_EQ(field->text(), "04 A1 3C 7F 22 ");
+        // The mark's end is one single-shot wake-up; then nothing wakes.
+        SeeTheLineRest();
+        ASSERT_EQ(recorder.backgrounds.size(), 2u * read) << "read " << read;
+        EXPECT_NE(recorder.backgrounds[2 * read - 2], background) << "marked at read " << read;
+        EXPECT_EQ(recorder.backgrounds[2 * read - 1], background) << "back after read " << read;
+        EXPECT_TRUE(Widget<QTimer>("wakeTimer")->isSingleShot());
+    }
+    for (const QColor& text : recorder.texts)
+        EXPECT_EQ(text, QColor(255, 0, 0));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Ostatni kod: \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(Widget<PanelStatusBar>("statusBar")->panelToolTip(1))
+                    .hasMatch())
+        << Widget<PanelStatusBar>("statusBar")->panelToolTip(1).toStdString();
+    EXPECT_EQ(field->toolTip(), "Dziesiętnie: 2705096482\n26 bitów: 060,32546");
+}
+
+// The code is taken whole without aiming: Ctrl+C with nothing selected, a double-click on one of its
+// bytes, and the context menu's copies of the numbers printed on the card, after its own items.
+TEST_F(MainWindowTest, TheCodeFieldGivesTheWholeCodeAndItsPrintedNumbers)
+{
+    PseudoTerminal reader;
+    StartWith(reader.DevicePath());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* field = Widget<QLineEdit>("cardCodeEdit");
+    EXPECT_EQ(field->toolTip(), "") << "nothing for the placeholder";
+    Toggle();
+    SeeTheLineRest();
+    reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    ASSERT_TRUE(CodeShows("04 A1 3C 7F 22 "));
+
+    field->setFocus();
+    field->deselect();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "04 A1 3C 7F 22");
+    field->setSelection(3, 2);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "A1") << "a selection is copied as it is";
+
+    field->deselect();
+    QTest::mouseDClick(field, Qt::LeftButton, {}, QPoint(field->width() / 3, field->height() / 2));
+    EXPECT_EQ(field->selectedText(), "04 A1 3C 7F 22");
+
+    // The menu as it pops up at a right click.
+    const auto menuItems = [&] {
+        field->deselect();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(field, &click);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_NE(menu, nullptr);
+        return menu;
+    };
+    field->deselect();
+    const std::unique_ptr<QMenu> standard(field->createStandardContextMenu());
+    for (int item = 0; item < 2; ++item) {
+        QMenu* menu = menuItems();
+        ASSERT_NE(menu, nullptr);
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), standard->actions().size() + 3);
+        for (qsizetype i = 0; i < standard->actions().size(); ++i) {
+            EXPECT_EQ(actions[i]->text(), standard->actions()[i]->text());
+            EXPECT_EQ(actions[i]->isEnabled(), standard->actions()[i]->isEnabled());
+        }
+        const qsizetype own = standard->actions().size();
+        EXPECT_TRUE(actions[own]->isSeparator());
+        EXPECT_EQ(actions[own + 1]->text(), "Kopiuj jako dziesiętny (2705096482)");
+        EXPECT_EQ(actions[own + 2]->text(), "Kopiuj jako 26 bitów (060,32546)");
+        actions[own + 1 + item]->trigger();
+        menu->close();
+        EXPECT_EQ(QApplication::clipboard()->text(), item == 0 ? "2705096482" : "060,32546");
+    }
+}
+
+// Before the first read the menu is the field's own, and Ctrl+C copies the placeholder whole.
+TEST_F(MainWindowTest, ThePlaceholderOffersNoPrintedNumbers)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* field = Widget<QLineEdit>("cardCodeEdit");
+    QContextMenuEvent click(QContextMenuEvent::Keyboard, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(field, &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    const std::unique_ptr<QMenu> standard(field->createStandardContextMenu());
+    EXPECT_EQ(menu->actions().size(), standard->actions().size());
+    menu->close();
+    EXPECT_EQ(field->toolTip(), "");
+    EXPECT_EQ(Widget<PanelStatusBar>("statusBar")->panelToolTip(1), "");
 }
 
 }  // namespace

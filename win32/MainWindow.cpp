@@ -1,6 +1,7 @@
 #include "win32/MainWindow.h"
 
 #include "desk/WindowTexts.h"
+#include "desk/ShownCode.h"
 #include "platform/Win32Text.h"
 #include "win32/CodeField.h"
 #include "win32/ElidedText.h"
@@ -23,6 +24,9 @@ constexpr int ClientWidth = 264;
 constexpr int ClientHeight = 116;
 constexpr int PortPanelWidth = 50;
 constexpr COLORREF CodeColour = RGB(255, 0, 0);
+// The code field's background for a moment after each read: pale, so that the red code stays as
+// easy to read as on white.
+constexpr COLORREF MarkedCodeBackground = RGB(255, 240, 170);
 
 enum TimerId : UINT_PTR {
     // Wakes the desk when it asks to be; not running while nothing is awaited.
@@ -74,6 +78,17 @@ TTTOOLINFOW PanelTool(HWND statusBar, int panel, const wchar_t* text)
     return tool;
 }
 
+TTTOOLINFOW CodeFieldTool(HWND window, HWND codeField, const wchar_t* text)
+{
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window;
+    tool.uId = reinterpret_cast<UINT_PTR>(codeField);
+    tool.lpszText = const_cast<wchar_t*>(text);
+    return tool;
+}
+
 HINSTANCE ThisProgram() { return ::GetModuleHandleW(nullptr); }
 
 ATOM RegisterMainWindowClass(WNDPROC procedure)
@@ -96,7 +111,9 @@ ATOM RegisterMainWindowClass(WNDPROC procedure)
 }  // namespace
 
 MainWindow::MainWindow(FilePath settingsFile, ReaderPorts& ports, std::function<void()> onClosed)
-    : desk_(std::move(settingsFile), ports), onClosed_(std::move(onClosed))
+    : desk_(std::move(settingsFile), ports),
+      onClosed_(std::move(onClosed)),
+      markedCodeBrush_(::CreateSolidBrush(MarkedCodeBackground), &::DeleteObject)
 {
     static const ATOM windowClass = RegisterMainWindowClass(ProcedureOf<MainWindow>);
     (void)windowClass;
@@ -145,6 +162,7 @@ void MainWindow::CreateControls()
     // copied (Ctrl+C, the context menu).
     codeField_ = make(WS_EX_CLIENTEDGE, L"EDIT", L"", ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP, CardCodeFieldId);
     ShowNoCaretIn(codeField_);
+    OfferTheWholeCodeIn(codeField_, desk_);
     connectButton_ = make(0, L"BUTTON", L"", BS_PUSHBUTTON, ConnectCommand);
     KeepFocusOffButton(connectButton_);
     // Placed by this window, not by itself at the bottom, and without a size grip: the window's size
@@ -165,6 +183,9 @@ void MainWindow::CreateControls()
         TTTOOLINFOW tool = PanelTool(statusBar_, panel, L"");
         ::SendMessageW(statusTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
+    // The numbers printed on the card, over the code field.
+    TTTOOLINFOW codeTool = CodeFieldTool(window_, codeField_, L"");
+    ::SendMessageW(statusTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&codeTool));
 }
 
 void MainWindow::ApplyDpi(UINT dpi)
@@ -255,15 +276,29 @@ void MainWindow::ShowDesk()
         ::SendMessageW(statusBar_, SB_SETTEXTW, static_cast<WPARAM>(ConnectionPanel),
                        reinterpret_cast<LPARAM>(status.c_str()));
     const std::wstring portTip = Widen(view.PortToolTip());
-    const std::wstring statusTip = Widen(view.statusReason);
+    const std::wstring statusTip = Widen(StatusToolTip(view));
     for (const auto& [panel, tip] : {std::pair{PortPanel, &portTip}, std::pair{ConnectionPanel, &statusTip}}) {
         TTTOOLINFOW tool = PanelTool(statusBar_, panel, tip->c_str());
         ::SendMessageW(statusTips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     }
-    // Only a new code changes the field, so that whoever watches it sees each code once.
-    SetWindowTextIfChanged(codeField_, Widen(view.cardCode));
+    ShowCode();
     ArmTimer();
     WatchPort();
+}
+
+void MainWindow::ShowCode()
+{
+    const DeskView& view = desk_.View();
+    // Only a new code changes the text, so that whoever watches it sees each code once; each read,
+    // the same code again too, is marked by the background alone (see WM_CTLCOLORSTATIC).
+    SetWindowTextIfChanged(codeField_, Widen(view.cardCode));
+    if (view.codeHighlighted != codeMarkDrawn_) {
+        codeMarkDrawn_ = view.codeHighlighted;
+        ::InvalidateRect(codeField_, nullptr, TRUE);
+    }
+    const std::wstring tip = Widen(CodeToolTip(view));
+    TTTOOLINFOW tool = CodeFieldTool(window_, codeField_, tip.c_str());
+    ::SendMessageW(statusTips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void MainWindow::ShowPortName(const std::wstring& name)
@@ -354,12 +389,13 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_CTLCOLORSTATIC:
         // A read-only field is drawn as a disabled one unless told otherwise: the code field keeps
-        // the look of an ordinary one, in red.
+        // the look of an ordinary one, in red; for a moment after each read, on the pale mark.
         if (reinterpret_cast<HWND>(lParam) == codeField_) {
             const auto context = reinterpret_cast<HDC>(wParam);
+            const bool marked = desk_.View().codeHighlighted;
             ::SetTextColor(context, CodeColour);
-            ::SetBkColor(context, ::GetSysColor(COLOR_WINDOW));
-            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+            ::SetBkColor(context, marked ? MarkedCodeBackground : ::GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(marked ? markedCodeBrush_.get() : ::GetSysColorBrush(COLOR_WINDOW));
         }
         break;
     case WM_SETFOCUS:

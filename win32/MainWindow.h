@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 class MainWindow {
 public:
@@ -50,6 +51,7 @@ private:
     void Wake();
     void PortSpoke(WPARAM connection);
     void ShowDesk();
+    void ShowCode();
     void ShowPortName(const std::wstring& name);
     void ArmTimer();
     void WatchPort();
@@ -66,6 +68,10 @@ private:
     WindowLayout layout_;
     UniqueFont font_;
     UniqueFont codeFont_;
+    // The code field's background for a moment after each read, and whether the field was last
+    // drawn with it.
+    std::unique_ptr<std::remove_pointer_t<HBRUSH>, decltype(&::DeleteObject)> markedCodeBrush_;
+    bool codeMarkDrawn_ = false;
     // Running while the desk watches the open port.
     PortWatch portWatch_;
     std::unique_ptr<PortSettingsDialog> settingsDialog_;

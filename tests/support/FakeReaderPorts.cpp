@@ -38,7 +38,12 @@ public:
         return SerialPort::Received{.read = count, .size = count, .lineError = lineError};
     }
 
+    // Nothing the system knows: no descriptor on Linux, no handle on Windows.
+#ifdef _WIN32
+    SerialPort::Handle NativeHandle() const override { return nullptr; }
+#else
     SerialPort::Handle NativeHandle() const override { return -1; }
+#endif
     const std::optional<SerialDeviceIdentity>& Device() const override { return device_->identity; }
 
 private:

@@ -25,6 +25,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -859,6 +860,178 @@ TEST_F(Win32Windows, TheCodeFieldTakesNoTypingButGivesItsCodeAway)
     EXPECT_STREQ(static_cast<const wchar_t*>(::GlobalLock(copied)), L"00 00 00 00 00");
     ::GlobalUnlock(copied);
     ::CloseClipboard();
+}
+
+// The code field's colours as the main window gives them for drawing it: background, text.
+std::pair<COLORREF, COLORREF> CodeFieldColours(HWND main)
+{
+    const HWND field = ::GetDlgItem(main, CardCodeFieldId);
+    const HDC context = ::CreateCompatibleDC(nullptr);
+    const auto brush = reinterpret_cast<HBRUSH>(
+        ::SendMessageW(main, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context), reinterpret_cast<LPARAM>(field)));
+    const std::pair colours{::GetBkColor(context), ::GetTextColor(context)};
+    ::DeleteDC(context);
+    LOGBRUSH filling{};
+    ::GetObjectW(brush, sizeof filling, &filling);
+    EXPECT_EQ(filling.lbColor, colours.first) << "the field is filled as its text's background";
+    return colours;
+}
+
+// The backgrounds the code field was painted on, one entry for each change.
+std::vector<COLORREF> paintedBackgrounds;
+
+LRESULT CALLBACK RecordingPaints(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_PAINT) {
+        const COLORREF background = CodeFieldColours(::GetParent(field)).first;
+        if (paintedBackgrounds.empty() || paintedBackgrounds.back() != background)
+            paintedBackgrounds.push_back(background);
+    }
+    return ::DefSubclassProc(field, message, wParam, lParam);
+}
+
+// A card laid again shows the code already there: each read, that one too, marks the field for a
+// moment (the code staying red on it), and the status panel's tooltip has the time of the last.
+TEST_F(Win32Windows, EachReadMarksTheCodeFieldForAMomentTheSameCodeAgainToo)
+{
+    PtyLine line;
+    line.Open();
+    RememberPort("COM5");
+    const HWND main = Open();
+    const HWND field = ::GetDlgItem(main, CardCodeFieldId);
+    const COLORREF background = ::GetSysColor(COLOR_WINDOW);
+    EXPECT_EQ(CodeFieldColours(main), std::pair(background, RGB(255, 0, 0)));
+    EXPECT_EQ(ToolText(TooltipOf(main), main, reinterpret_cast<UINT_PTR>(field)), "") << "nothing for the placeholder";
+    paintedBackgrounds.clear();
+    ::SetWindowSubclass(field, RecordingPaints, 0, 0);
+    Command(main, ConnectCommand);
+    ASSERT_TRUE(WaitsWithoutATimer(*window));
+    EXPECT_EQ(PanelTip(main, ConnectionPanel), "") << "nothing read yet";
+
+    for (int read = 1; read <= 2; ++read) {
+        line.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+        ASSERT_TRUE(PumpUntil([&] { return window->ShownDesk().View().codeReads == read; }));
+        EXPECT_EQ(Text(field), "04 A1 3C 7F 22 ");
+        // The mark's end is the one wake-up left; then no timer runs.
+        EXPECT_TRUE(WaitsWithoutATimer(*window));
+        EXPECT_EQ(CodeFieldColours(main), std::pair(background, RGB(255, 0, 0)));
+        PumpFor(50ms);
+    }
+    ::RemoveWindowSubclass(field, RecordingPaints, 0);
+    // Painted marked and then plain at each read, after whatever paints came before the first.
+    if (!paintedBackgrounds.empty() && paintedBackgrounds.front() == background)
+        paintedBackgrounds.erase(paintedBackgrounds.begin());
+    ASSERT_EQ(paintedBackgrounds.size(), 4u);
+    for (std::size_t i = 0; i < paintedBackgrounds.size(); ++i)
+        EXPECT_EQ(paintedBackgrounds[i] == background, i % 2 == 1) << i;
+    EXPECT_TRUE(std::regex_match(PanelTip(main, ConnectionPanel), std::regex("Ostatni kod: \\d\\d:\\d\\d:\\d\\d")))
+        << PanelTip(main, ConnectionPanel);
+    EXPECT_EQ(ToolText(TooltipOf(main), main, reinterpret_cast<UINT_PTR>(field)),
+              "Dziesiętnie: 2705096482\n26 bitów: 060,32546");
+}
+
+std::wstring ClipboardText(HWND owner)
+{
+    if (!::OpenClipboard(owner))
+        return L"(clipboard not opened)";
+    const HANDLE copied = ::GetClipboardData(CF_UNICODETEXT);
+    std::wstring text = copied == nullptr ? L"(nothing)" : static_cast<const wchar_t*>(::GlobalLock(copied));
+    if (copied != nullptr)
+        ::GlobalUnlock(copied);
+    ::CloseClipboard();
+    return text;
+}
+
+void EmptyTheClipboard(HWND owner)
+{
+    ASSERT_TRUE(::OpenClipboard(owner));
+    ::EmptyClipboard();
+    ::CloseClipboard();
+}
+
+// The context menu while it is open: its items' captions (empty for a separator) and whether each
+// is enabled; and how many items up from the bottom the user then picks (none: Escape).
+struct OpenMenu {
+    std::vector<std::pair<std::string, bool>> items;
+    int pickFromTheBottom = 0;
+};
+OpenMenu openMenu;
+
+void CALLBACK ReadAndPickFromTheMenu(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    const HWND popup = ::FindWindowW(L"#32768", nullptr);
+    if (popup == nullptr || !::IsWindowVisible(popup))
+        return;
+    ::KillTimer(nullptr, timer);
+    const auto menu = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        wchar_t caption[128]{};
+        ::GetMenuStringW(menu, static_cast<UINT>(i), caption, 128, MF_BYPOSITION);
+        const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        openMenu.items.emplace_back(Narrow(caption), (state & (MF_GRAYED | MF_DISABLED)) == 0);
+    }
+    for (int i = 0; i < openMenu.pickFromTheBottom; ++i)
+        ::PostMessageW(popup, WM_KEYDOWN, VK_UP, 0);
+    ::PostMessageW(popup, WM_KEYDOWN, openMenu.pickFromTheBottom > 0 ? VK_RETURN : VK_ESCAPE, 0);
+}
+
+// Opens the code field's context menu from the keyboard, reads it and picks an item.
+OpenMenu UseTheContextMenu(HWND field, int pickFromTheBottom)
+{
+    openMenu = {.items = {}, .pickFromTheBottom = pickFromTheBottom};
+    ::SetTimer(nullptr, 0, 20, ReadAndPickFromTheMenu);
+    ::SendMessageW(field, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(field), -1);
+    return openMenu;
+}
+
+// The code is taken whole without aiming: Ctrl+C with nothing selected, a double-click on one of its
+// bytes, and the context menu's copies of the numbers printed on the card, after the field's own
+// items.
+TEST_F(Win32Windows, TheCodeFieldGivesTheWholeCodeAndItsPrintedNumbers)
+{
+    PtyLine line;
+    line.Open();
+    RememberPort("COM5");
+    const HWND main = Open();
+    const HWND field = ::GetDlgItem(main, CardCodeFieldId);
+    const std::vector<std::pair<std::string, bool>> standardItems = {
+        {"&Cofnij", false}, {"", false}, {"Wy&tnij", false}, {"&Kopiuj", false},
+        {"&Wklej", false},  {"&Usuń", false}, {"", false}, {"Zaznacz &wszystko", true}};
+    ::SendMessageW(field, EM_SETSEL, 0, 0);
+    EXPECT_EQ(UseTheContextMenu(field, 0).items, standardItems) << "the placeholder's menu is the field's own";
+
+    Command(main, ConnectCommand);
+    PumpFor(300ms);
+    line.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    ASSERT_TRUE(PumpUntil([&] { return Text(field) == "04 A1 3C 7F 22 "; }));
+
+    // Ctrl+C, as the keyboard's translation brings it to the field.
+    ::SendMessageW(field, EM_SETSEL, 0, 0);
+    EmptyTheClipboard(main);
+    ::SendMessageW(field, WM_CHAR, 0x03, 0);
+    EXPECT_EQ(ClipboardText(main), L"04 A1 3C 7F 22");
+    ::SendMessageW(field, EM_SETSEL, 3, 5);
+    ::SendMessageW(field, WM_CHAR, 0x03, 0);
+    EXPECT_EQ(ClipboardText(main), L"A1") << "a selection is copied as it is";
+
+    ::SendMessageW(field, EM_SETSEL, 0, 0);
+    RECT place{};
+    ::GetClientRect(field, &place);
+    ::SendMessageW(field, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(place.right / 3, place.bottom / 2));
+    DWORD start = 99;
+    DWORD end = 99;
+    ::SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(std::pair(start, end), std::pair(DWORD{0}, DWORD{14}));
+
+    ::SendMessageW(field, EM_SETSEL, 0, 0);
+    std::vector<std::pair<std::string, bool>> items = standardItems;
+    items.insert(items.end(), {{"", false},
+                               {"Kopiuj jako dziesiętny (2705096482)", true},
+                               {"Kopiuj jako 26 bitów (060,32546)", true}});
+    EXPECT_EQ(UseTheContextMenu(field, 2).items, items);
+    EXPECT_EQ(ClipboardText(main), L"2705096482");
+    EXPECT_EQ(UseTheContextMenu(field, 1).items, items);
+    EXPECT_EQ(ClipboardText(main), L"060,32546");
 }
 
 TEST_F(Win32Windows, TheConnectButtonTakesNoFocus)
