@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -79,8 +78,12 @@ TEST(TimeOfDayText, IsHoursMinutesAndSecondsOfTwoDigits)
         time.tm_sec = c.second;
         EXPECT_EQ(TimeOfDayText(time), c.text);
     }
-    EXPECT_TRUE(std::regex_match(LocalTimeOfDay(), std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
-        << LocalTimeOfDay();
+    // The clock's own time of day, whatever it is: HH:MM:SS.
+    const std::string now = LocalTimeOfDay();
+    const auto digit = [&now](std::size_t at, char highest) { return now[at] >= '0' && now[at] <= highest; };
+    EXPECT_TRUE(now.size() == 8 && digit(0, '2') && digit(1, '9') && now[2] == ':' && digit(3, '5') && digit(4, '9')
+                && now[5] == ':' && digit(6, '6') && digit(7, '9'))
+        << now;
 }
 
 TEST(StatusToolTip, AddsTheLastReadToTheReason)
