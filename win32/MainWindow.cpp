@@ -8,6 +8,7 @@
 #include "win32/ErrorBox.h"
 #include "win32/NoFocusButton.h"
 #include "win32/ResourceIds.h"
+#include "win32/ToolTips.h"
 #include "win32/WindowIds.h"
 #include "win32/WindowProcedure.h"
 
@@ -63,30 +64,6 @@ std::wstring PanelText(HWND statusBar, int panel)
     ::SendMessageW(statusBar, SB_GETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(length));
     return text;
-}
-
-TTTOOLINFOW PanelTool(HWND statusBar, int panel, const wchar_t* text)
-{
-    TTTOOLINFOW tool{};
-    // The size that every version of the common controls takes.
-    tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = statusBar;
-    tool.uId = static_cast<UINT_PTR>(panel);
-    tool.lpszText = const_cast<wchar_t*>(text);
-    ::SendMessageW(statusBar, SB_GETRECT, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(&tool.rect));
-    return tool;
-}
-
-TTTOOLINFOW CodeFieldTool(HWND window, HWND codeField, const wchar_t* text)
-{
-    TTTOOLINFOW tool{};
-    tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = window;
-    tool.uId = reinterpret_cast<UINT_PTR>(codeField);
-    tool.lpszText = const_cast<wchar_t*>(text);
-    return tool;
 }
 
 HINSTANCE ThisProgram() { return ::GetModuleHandleW(nullptr); }
@@ -180,11 +157,11 @@ void MainWindow::CreateControls()
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                                     ThisProgram(), nullptr);
     for (const int panel : {PortPanel, ConnectionPanel}) {
-        TTTOOLINFOW tool = PanelTool(statusBar_, panel, L"");
+        TTTOOLINFOW tool = StatusPanelTool(statusBar_, panel, L"");
         ::SendMessageW(statusTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
     // The numbers printed on the card, over the code field.
-    TTTOOLINFOW codeTool = CodeFieldTool(window_, codeField_, L"");
+    TTTOOLINFOW codeTool = WholeControlTool(window_, codeField_, L"");
     ::SendMessageW(statusTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&codeTool));
 }
 
@@ -208,7 +185,7 @@ void MainWindow::PlaceStatusPanels(UINT dpi)
     ::SendMessageW(statusBar_, SB_SETPARTS, std::size(edges), reinterpret_cast<LPARAM>(edges));
     ::SendMessageW(statusTips_, TTM_SETMAXTIPWIDTH, 0, Scaled(400, dpi));
     for (const int panel : {PortPanel, ConnectionPanel}) {
-        TTTOOLINFOW tool = PanelTool(statusBar_, panel, nullptr);
+        TTTOOLINFOW tool = StatusPanelTool(statusBar_, panel, nullptr);
         ::SendMessageW(statusTips_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
@@ -278,7 +255,7 @@ void MainWindow::ShowDesk()
     const std::wstring portTip = Widen(view.PortToolTip());
     const std::wstring statusTip = Widen(StatusToolTip(view));
     for (const auto& [panel, tip] : {std::pair{PortPanel, &portTip}, std::pair{ConnectionPanel, &statusTip}}) {
-        TTTOOLINFOW tool = PanelTool(statusBar_, panel, tip->c_str());
+        TTTOOLINFOW tool = StatusPanelTool(statusBar_, panel, tip->c_str());
         ::SendMessageW(statusTips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     }
     ShowCode();
@@ -297,7 +274,7 @@ void MainWindow::ShowCode()
         ::InvalidateRect(codeField_, nullptr, TRUE);
     }
     const std::wstring tip = Widen(CodeToolTip(view));
-    TTTOOLINFOW tool = CodeFieldTool(window_, codeField_, tip.c_str());
+    TTTOOLINFOW tool = WholeControlTool(window_, codeField_, tip.c_str());
     ::SendMessageW(statusTips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Win32Text.h"
 #include "serial/SerialPortList.h"
 #include "win32/ErrorBox.h"
+#include "win32/ToolTips.h"
 #include "win32/WindowIds.h"
 
 #include <commctrl.h>
@@ -60,20 +61,6 @@ DialogTemplate MakeTemplate()
     dialog.Add(L"BUTTON", Widen(window_text::OkButton).c_str(),
                WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK);
     return dialog;
-}
-
-// A tool of the field's tooltip: the whole of `control`, whose mouse messages the tooltip takes by
-// itself.
-TTTOOLINFOW PortTool(HWND dialog, HWND control, const wchar_t* text)
-{
-    TTTOOLINFOW tool{};
-    // The size that every version of the common controls takes.
-    tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = dialog;
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    tool.lpszText = const_cast<wchar_t*>(text);
-    return tool;
 }
 
 // The combo box and its edit field: the mouse over the text is over the edit field, a window of its
@@ -169,7 +156,7 @@ void PortSettingsDialog::MakePortTip()
                                  WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, ThisProgram(), nullptr);
     for (const HWND control : FieldWindows(portCombo_)) {
-        TTTOOLINFOW tool = PortTool(window_, control, L"");
+        TTTOOLINFOW tool = WholeControlTool(window_, control, L"");
         ::SendMessageW(portTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
@@ -179,7 +166,7 @@ void PortSettingsDialog::ShowPortTip(const std::wstring& portText)
     const WindowsSerialDevice* device = FindSerialDevice(Narrow(portText), devices_);
     const std::wstring tip = device != nullptr ? Widen(device->friendlyName) : std::wstring();
     for (const HWND control : FieldWindows(portCombo_)) {
-        TTTOOLINFOW tool = PortTool(window_, control, tip.c_str());
+        TTTOOLINFOW tool = WholeControlTool(window_, control, tip.c_str());
         ::SendMessageW(portTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
