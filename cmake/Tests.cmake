@@ -3,13 +3,15 @@ include(GoogleTest)
 # One test executable and its GoogleTest cases:
 #
 #     vorlin_add_test(NAME [SOURCES file...] [LIBRARIES library...] [OWN_MAIN] [QT]
-#                     [NO_PRETTY_VALUES] [PROPERTIES property value...])
+#                     [NO_PRETTY_VALUES] [AS_ONE_TEST] [PROPERTIES property value...])
 #
 # SOURCES defaults to NAME.cpp. Its main() is GoogleTest's unless OWN_MAIN says a library brings one.
 # QT tests use Qt's widgets and draw offscreen, without a display. NO_PRETTY_VALUES names the cases by number (as
-# gtest_discover_tests does). PROPERTIES are the cases' test properties.
+# gtest_discover_tests does). AS_ONE_TEST runs all its cases as one test, as the Windows build does
+# with the Linux build's large tables, so that Wine starts once for them. PROPERTIES are the cases'
+# test properties.
 function(vorlin_add_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;QT;NO_PRETTY_VALUES" "" "SOURCES;LIBRARIES;PROPERTIES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;QT;NO_PRETTY_VALUES;AS_ONE_TEST" "" "SOURCES;LIBRARIES;PROPERTIES")
     if(NOT arg_SOURCES)
         set(arg_SOURCES ${name}.cpp)
     endif()
@@ -24,6 +26,13 @@ function(vorlin_add_test name)
         list(APPEND arg_PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
     endif()
     vorlin_use_test_headers(${name} ${arg_QT} "${arg_LIBRARIES}")
+    if(arg_AS_ONE_TEST)
+        add_test(NAME ${name} COMMAND ${name})
+        if(arg_PROPERTIES)
+            set_tests_properties(${name} PROPERTIES ${arg_PROPERTIES})
+        endif()
+        return()
+    endif()
     # Under Wine the first start of a prefix can take longer than CTest's usual 5 s.
     set(discovery DISCOVERY_TIMEOUT 60)
     if(arg_NO_PRETTY_VALUES)
