@@ -342,6 +342,14 @@ protected:
         return window->Handle();
     }
 
+    // The main window on COM5, which leads to `line`'s pseudo-terminal, opened here.
+    HWND OpenOnCom5(PtyLine& line)
+    {
+        line.Open();
+        RememberPort("COM5");
+        return Open();
+    }
+
     fs::path folder;
     fs::path settingsFile;
     std::unique_ptr<MainWindow> window;
@@ -506,9 +514,7 @@ TEST_F(Win32Windows, HasTheFileMenu)
 TEST_F(Win32Windows, ShowsACodeThatCameThroughTheMappedPort)
 {
     PtyLine line;
-    line.Open();
-    RememberPort("COM5");
-    const HWND main = Open();
+    const HWND main = OpenOnCom5(line);
     const HWND field = ::GetDlgItem(main, CardCodeFieldId);
     Command(main, ConnectCommand);
     ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
@@ -528,9 +534,7 @@ TEST_F(Win32Windows, ShowsACodeThatCameThroughTheMappedPort)
 TEST_F(Win32Windows, LetsGoOfAReaderThatVanishesAndDoesNotTakeItBackByItself)
 {
     PtyLine line;
-    line.Open();
-    RememberPort("COM5");
-    const HWND main = Open();
+    const HWND main = OpenOnCom5(line);
     Command(main, ConnectCommand);
     ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
     line.HangUp();
@@ -559,9 +563,7 @@ bool WaitsWithoutATimer(const MainWindow& window)
 TEST_F(Win32Windows, ShowsBytesThatComeWhileItWaitsAtTheNextTick)
 {
     PtyLine line;
-    line.Open();
-    RememberPort("COM5");
-    const HWND main = Open();
+    const HWND main = OpenOnCom5(line);
     const HWND field = ::GetDlgItem(main, CardCodeFieldId);
     Command(main, ConnectCommand);
     ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
@@ -600,9 +602,7 @@ TEST_F(Win32Windows, ShowsBytesThatComeWhileItWaitsAtTheNextTick)
 TEST_F(Win32Windows, LetsGoAtOnceOfAReaderThatVanishesWhileItWaits)
 {
     PtyLine line;
-    line.Open();
-    RememberPort("COM5");
-    const HWND main = Open();
+    const HWND main = OpenOnCom5(line);
     Command(main, ConnectCommand);
     ASSERT_TRUE(WaitsWithoutATimer(*window));
     line.HangUp();
@@ -613,9 +613,7 @@ TEST_F(Win32Windows, LetsGoAtOnceOfAReaderThatVanishesWhileItWaits)
 TEST_F(Win32Windows, RozlaczEndsThePortsWaitAndPolaczAtOnceWaitsAnew)
 {
     PtyLine line;
-    line.Open();
-    RememberPort("COM5");
-    const HWND main = Open();
+    const HWND main = OpenOnCom5(line);
     const HWND field = ::GetDlgItem(main, CardCodeFieldId);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -642,9 +640,7 @@ TEST_F(Win32Windows, RozlaczEndsThePortsWaitAndPolaczAtOnceWaitsAnew)
 TEST_F(Win32Windows, ShowsCodesWhereWaitsAbort)
 {
     PtyLine line;
-    line.Open();
-    RememberPort("COM5");
-    const HWND main = Open();
+    const HWND main = OpenOnCom5(line);
     const HWND field = ::GetDlgItem(main, CardCodeFieldId);
     Command(main, ConnectCommand);
     ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
@@ -895,9 +891,7 @@ LRESULT CALLBACK RecordingPaints(HWND field, UINT message, WPARAM wParam, LPARAM
 TEST_F(Win32Windows, EachReadMarksTheCodeFieldForAMomentTheSameCodeAgainToo)
 {
     PtyLine line;
-    line.Open();
-    RememberPort("COM5");
-    const HWND main = Open();
+    const HWND main = OpenOnCom5(line);
     const HWND field = ::GetDlgItem(main, CardCodeFieldId);
     const COLORREF background = ::GetSysColor(COLOR_WINDOW);
     EXPECT_EQ(CodeFieldColours(main), std::pair(background, RGB(255, 0, 0)));
@@ -990,9 +984,7 @@ OpenMenu UseTheContextMenu(HWND field, int pickFromTheBottom)
 TEST_F(Win32Windows, TheCodeFieldGivesTheWholeCodeAndItsPrintedNumbers)
 {
     PtyLine line;
-    line.Open();
-    RememberPort("COM5");
-    const HWND main = Open();
+    const HWND main = OpenOnCom5(line);
     const HWND field = ::GetDlgItem(main, CardCodeFieldId);
     const std::vector<std::pair<std::string, bool>> standardItems = {
         {"&Cofnij", false}, {"", false}, {"Wy&tnij", false}, {"&Kopiuj", false},
@@ -1370,9 +1362,7 @@ TEST_F(Win32Windows, TheDialogIsLaidOutAtItsPixelsAndScalesWithTheDpi)
 TEST_F(Win32Windows, ConnectDoesNothingWhileTheDialogIsOpen)
 {
     PtyLine line;
-    line.Open();
-    RememberPort("COM5");
-    const HWND main = Open();
+    const HWND main = OpenOnCom5(line);
     InTheDialog({
         [&](HWND dialog) {
             Command(main, ConnectCommand);
@@ -1398,9 +1388,7 @@ TEST_F(Win32Windows, ConnectDoesNothingWhileTheDialogIsOpen)
 TEST_F(Win32Windows, OkWhileConnectedIsRefusedAndSaysWhy)
 {
     PtyLine line;
-    line.Open();
-    RememberPort("COM5");
-    const HWND main = Open();
+    const HWND main = OpenOnCom5(line);
     Command(main, ConnectCommand);
     ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
     bool stayedOpen = false;
