@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,35 @@ RECT ClientPlace(HWND control)
     ::GetWindowRect(control, &place);
     ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&place), 2);
     return place;
+}
+
+// A child window and where it lies at 96 dpi.
+struct Place {
+    int id;
+    RECT at96;
+};
+
+// Pixels at 96 dpi as many at `dpi`.
+LONG Scaled(LONG pixels, UINT dpi) { return ::MulDiv(pixels, static_cast<int>(dpi), 96); }
+
+// That `window`'s client area and each of `places` are their sizes at 96 dpi scaled to `dpi`; the
+// control `ownHeight` (if any) keeps a height of its own.
+void ExpectLaidOutAt(HWND window, UINT dpi, SIZE client96, std::span<const Place> places, int ownHeight = 0)
+{
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(client.right, Scaled(client96.cx, dpi));
+    EXPECT_EQ(client.bottom, Scaled(client96.cy, dpi));
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.id);
+        const RECT actual = ClientPlace(::GetDlgItem(window, place.id));
+        EXPECT_EQ(actual.left, Scaled(place.at96.left, dpi));
+        EXPECT_EQ(actual.top, Scaled(place.at96.top, dpi));
+        EXPECT_EQ(actual.right, Scaled(place.at96.right, dpi));
+        if (place.id != ownHeight) {
+            EXPECT_EQ(actual.bottom, Scaled(place.at96.bottom, dpi));
+        }
+    }
 }
 
 std::string ReadBytes(const fs::path& file)
@@ -443,10 +473,6 @@ TEST_F(Win32Windows, IsLaidOutAtItsPixelsAndScalesWithTheDpi)
     EXPECT_FALSE(::GetWindowLongPtrW(bar, GWL_STYLE) & SBARS_SIZEGRIP);
     EXPECT_TRUE(::GetWindowLongPtrW(::GetDlgItem(main, CardCodeFieldId), GWL_STYLE) & ES_READONLY);
 
-    struct Place {
-        int id;
-        RECT at96;
-    };
     const Place places[] = {
         {CardCodeGroupId, {2, 0, 262, 70}},
         {CardCodeFieldId, {12, 16, 252, 48}},
@@ -460,19 +486,8 @@ TEST_F(Win32Windows, IsLaidOutAtItsPixelsAndScalesWithTheDpi)
             ::GetWindowRect(main, &suggested);
             ::SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
         }
-        const auto scaled = [dpi](LONG pixels) { return ::MulDiv(pixels, static_cast<int>(dpi), 96); };
-        RECT client{};
-        ::GetClientRect(main, &client);
-        EXPECT_EQ(client.right, scaled(264));
-        EXPECT_EQ(client.bottom, scaled(116));
-        for (const Place& place : places) {
-            SCOPED_TRACE(place.id);
-            const RECT actual = ClientPlace(::GetDlgItem(main, place.id));
-            EXPECT_EQ(actual.left, scaled(place.at96.left));
-            EXPECT_EQ(actual.top, scaled(place.at96.top));
-            EXPECT_EQ(actual.right, scaled(place.at96.right));
-            EXPECT_EQ(actual.bottom, scaled(place.at96.bottom));
-        }
+        const auto scaled = [dpi](LONG pixels) { return Scaled(pixels, dpi); };
+        ExpectLaidOutAt(main, dpi, {264, 116}, places);
         int edges[2]{};
         ASSERT_EQ(::SendMessageW(bar, SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges)), 2);
         EXPECT_EQ(edges[0], scaled(50));
@@ -1307,10 +1322,6 @@ TEST_F(Win32Windows, EnterEscapeAndAltF4CloseTheDialogAsItsButtons)
 TEST_F(Win32Windows, TheDialogIsLaidOutAtItsPixelsAndScalesWithTheDpi)
 {
     const HWND main = Open();
-    struct Place {
-        int id;
-        RECT at96;
-    };
     const Place places[] = {
         {DeviceGroupId, {0, 0, 129, 73}},
         {PortComboId, {40, 16, 118, 37}},
@@ -1319,21 +1330,8 @@ TEST_F(Win32Windows, TheDialogIsLaidOutAtItsPixelsAndScalesWithTheDpi)
     };
     const auto check = [&](HWND dialog, UINT dpi) {
         SCOPED_TRACE(dpi);
-        const auto scaled = [dpi](LONG pixels) { return ::MulDiv(pixels, static_cast<int>(dpi), 96); };
-        RECT client{};
-        ::GetClientRect(dialog, &client);
-        EXPECT_EQ(client.right, scaled(129));
-        EXPECT_EQ(client.bottom, scaled(97));
-        for (const Place& place : places) {
-            SCOPED_TRACE(place.id);
-            const RECT actual = ClientPlace(::GetDlgItem(dialog, place.id));
-            EXPECT_EQ(actual.left, scaled(place.at96.left));
-            EXPECT_EQ(actual.top, scaled(place.at96.top));
-            EXPECT_EQ(actual.right, scaled(place.at96.right));
-            if (place.id != PortComboId) {  // a combo box's height is its own
-                EXPECT_EQ(actual.bottom, scaled(place.at96.bottom));
-            }
-        }
+        const auto scaled = [dpi](LONG pixels) { return Scaled(pixels, dpi); };
+        ExpectLaidOutAt(dialog, dpi, {129, 97}, places, PortComboId);  // a combo box's height is its own
         for (const int id : {int{PortLabelId}, int{PortComboId}, IDOK, IDCANCEL, int{DeviceGroupId}}) {
             LOGFONTW font{};
             ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(::GetDlgItem(dialog, id), WM_GETFONT, 0, 0)),
