@@ -1,5 +1,6 @@
 #include "qt/DesktopLook.h"
 
+#include "qt/DesktopStyle.h"
 #include "qt/ProgramIconImages.h"
 
 #include <QApplication>
@@ -41,5 +42,6 @@ QIcon ProgramIcon()
 void FitToDesktop(QApplication& application)
 {
     UsePolishQtTexts(application);
+    QApplication::setStyle(new DesktopStyle);
     QApplication::setWindowIcon(ProgramIcon());
 }

@@ -1,6 +1,8 @@
-// The program on the desktop: Qt's own texts in Polish and the program's icon on both windows.
+// The program on the desktop: Qt's own texts in Polish, the desktop's style with its icons, and the
+// program's icon on both windows.
 
 #include "qt/DesktopLook.h"
+#include "qt/DesktopStyle.h"
 #include "qt/MainWindow.h"
 #include "qt/PortSettingsDialog.h"
 #include "support/QtPrinting.h"
@@ -11,6 +13,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -47,6 +51,30 @@ TEST_F(DesktopLook, StandardButtonsReadInPolish)
 {
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Anuluj");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Tak");
+}
+
+// The button a menu bar shows when its menus do not fit has the style's own icon, though the icon is
+// made only when the button is drawn: at every size and device pixel ratio it is drawn at.
+TEST_F(DesktopLook, AMenuBarsOverflowButtonHasTheStylesIcon)
+{
+    const auto* style = qobject_cast<const DesktopStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    const QIcon expected = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    ASSERT_FALSE(expected.isNull());
+    const QMenuBar menuBar;
+    const QIcon icon = Child<QToolButton>(menuBar, "qt_menubar_ext_button")->icon();
+    ASSERT_FALSE(icon.isNull());
+    for (const int size : {16, 32})
+        for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << size << " px at " << ratio);
+            const QImage drawn = icon.pixmap(QSize(size, size), ratio).toImage();
+            const QImage wanted = expected.pixmap(QSize(size, size), ratio).toImage();
+            ASSERT_FALSE(drawn.isNull());
+            EXPECT_EQ(drawn, wanted);
+            EXPECT_EQ(drawn.size(), wanted.size());
+            EXPECT_EQ(drawn.devicePixelRatio(), wanted.devicePixelRatio());
+        }
+    EXPECT_EQ(icon.actualSize(QSize(64, 64)), expected.actualSize(QSize(64, 64)));
 }
 
 // The icon is the card with its red code, not Qt's generic one.

@@ -1,6 +1,8 @@
 // What making the main window does before it shows, beyond what it shows: each widget is lettered
-// in its face from the start, and the settings dialog waits until it is opened.
+// in its face from the start, no image plugin is loaded, and the settings dialog waits until it is
+// opened.
 
+#include "qt/DesktopLook.h"
 #include "qt/MainWindow.h"
 #include "qt/PortSettingsDialog.h"
 #include "qt/WindowLook.h"
@@ -10,10 +12,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -46,10 +51,49 @@ private:
     int count_ = 0;
 };
 
+// The image-format plugins (SVG, JPEG, GIF, ...) mapped into this process, by their file names.
+QStringList LoadedImagePlugins()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error("cannot read /proc/self/maps");
+    const QByteArray folder = "/imageformats/";
+    QStringList plugins;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype at = line.indexOf(folder);
+        if (at < 0)
+            continue;
+        const QString name = QString::fromLocal8Bit(line.mid(at + folder.size()));
+        if (!plugins.contains(name))
+            plugins << name;
+    }
+    return plugins;
+}
+
+// The windows as the program makes them, on the desktop it fits them to.
 class WindowStart : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { FitToDesktop(*qApp); }
+
     TempFolder folder{"window_start_test"};
 };
+
+// Qt's image reader, asked for one of Qt's own PNG files by its name, first loads every image-format
+// plugin on the system with the libraries each needs. A menu bar asks its style for an icon as it is
+// made, which did that before the window first showed.
+TEST_F(WindowStart, MakingAndShowingTheWindowLoadsNoImagePlugin)
+{
+    ASSERT_TRUE(LoadedImagePlugins().isEmpty())
+        << "before the window: " << LoadedImagePlugins().join(", ").toStdString();
+    {
+        MainWindow window(folder.Path() / "vorlin-desktop.ini");
+        window.show();
+        EXPECT_TRUE(LoadedImagePlugins().isEmpty()) << LoadedImagePlugins().join(", ").toStdString();
+    }
+    // Seen when they are there: asking which formats can be read loads them all.
+    QImageReader::supportedImageFormats();
+    EXPECT_FALSE(LoadedImagePlugins().isEmpty()) << "no image plugin to be seen on this system";
+}
 
 // The faces named for the window rarely exist on Linux. A widget given one of them without its
 // fallback lays out its text in whatever that finds, and again when the fallback comes: each is a
