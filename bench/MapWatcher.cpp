@@ -1,11 +1,17 @@
 // Starts a program and tells how long it took until its window titled TITLE was mapped on the X
-// display: the outside view of "the window is shown". The clock is read just before the fork and
-// again as the map event arrives, so the resolution is the event's delivery (well under 1 ms),
-// not a polling interval.
+// display, the outside view of "the window is shown", and until the program first drew into it,
+// "the window's content is shown". The clock is read just before the fork and again as each event
+// arrives, so the resolution is the event's delivery (well under 1 ms), not a polling interval.
+//
+// The first drawing is seen through the X server's DAMAGE extension: a damage object is made for
+// every top-level window as it is created, before it can be drawn into, and the first damage
+// event for the titled window, after its map, is the program's first paint reaching the screen.
 //
 // Usage: bench-map-watcher TITLE PROGRAM [ARGS...]
-// Prints "<pid> <milliseconds> <window id>" and leaves the program running; exits 1 after 30 s without it.
+// Prints "<pid> <milliseconds to map> <window id> <milliseconds to first paint>" and leaves the
+// program running; exits 1 after 30 s without both.
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -53,6 +59,17 @@ int main(int argc, char** argv)
         return 1;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x.get())).data->root;
+    const xcb_query_extension_reply_t* damageExtension = xcb_get_extension_data(x.get(), &xcb_damage_id);
+    if (damageExtension == nullptr || !damageExtension->present) {
+        std::fputs("bench-map-watcher: the X display has no DAMAGE extension\n", stderr);
+        return 1;
+    }
+    // The extension answers only a client that has told it which version it speaks.
+    std::free(xcb_damage_query_version_reply(
+        x.get(), xcb_damage_query_version(x.get(), XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+        nullptr));
+    const std::uint8_t damageNotify = damageExtension->first_event + XCB_DAMAGE_NOTIFY;
+
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     // Checked, so that the selection is in force before the program starts.
     if (std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
@@ -75,18 +92,34 @@ int main(int argc, char** argv)
         std::perror("fork");
         return 1;
     }
-    // Without a window manager every top-level window is a child of the root: its map is seen here.
+    // Without a window manager every top-level window is a child of the root: its creation and
+    // map are seen here.
     ::alarm(30);
+    xcb_window_t shown = XCB_NONE;
+    double mapped = 0;
     while (xcb_generic_event_t* raw = xcb_wait_for_event(x.get())) {
         const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
-        if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
-            continue;
-        const double mapped = NowMs();
-        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
-        if (WindowName(x.get(), map->window) == title) {
-            std::printf("%d %.2f %u\n", static_cast<int>(pid), mapped - start, map->window);
-            std::fflush(stdout);
-            return 0;
+        const double now = NowMs();
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+            // A window that is gone again by the time this arrives only makes an error event.
+            const auto* created = reinterpret_cast<const xcb_create_notify_event_t*>(event.get());
+            xcb_damage_create(x.get(), xcb_generate_id(x.get()), created->window,
+                              XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            xcb_flush(x.get());
+        } else if (type == XCB_MAP_NOTIFY && shown == XCB_NONE) {
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
+            if (WindowName(x.get(), map->window) == title) {
+                shown = map->window;
+                mapped = now;
+            }
+        } else if (type == damageNotify && shown != XCB_NONE) {
+            const auto* damage = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
+            if (damage->drawable == shown) {
+                std::printf("%d %.2f %u %.2f\n", static_cast<int>(pid), mapped - start, shown, now - start);
+                std::fflush(stdout);
+                return 0;
+            }
         }
     }
     return 1;

@@ -56,7 +56,7 @@ fi
 windows_wanted() { wanted windows && [ -z "$windows_skipped" ]; }
 
 if linux_wanted; then
-    scripts/install-deps.sh xvfb xdotool libbenchmark-dev libxcb1-dev libx11-dev > /dev/null
+    scripts/install-deps.sh xvfb xdotool libbenchmark-dev libxcb1-dev libxcb-damage0-dev libx11-dev pkg-config > /dev/null
     echo "Building in $BUILD/ ..." >&2
     cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIN_BUILD_BENCH=ON \
         -DVORLIN_BUILD_TESTS=OFF > /dev/null
@@ -123,10 +123,11 @@ if linux_wanted; then
     done
 fi
 
-# Starts a program and waits for its window to be mapped; sets pid, startup_ms, window.
+# Starts a program and waits for its window to be mapped and first drawn into; sets pid,
+# startup_ms (to the map), window and painted_ms (to the first paint).
 launch() {  # TITLE PROGRAM OUTPUT
     "$BUILD/bench-map-watcher" "$1" "$work/$2" > "$3" 2>> "$work/programs.err"
-    read -r pid startup_ms window < "$3"
+    read -r pid startup_ms window painted_ms < "$3"
     started+=("$pid")
 }
 stop() { kill "$1" 2>/dev/null || true; wait_gone "$1"; }
@@ -167,6 +168,7 @@ for run in $(wanted startup && seq 0 "$RUNS"); do
         sleep 1  # the first paint and whatever start-up finishes after the map
         if [ "$run" -gt 0 ]; then
             echo "$startup_ms" >> "$work/startup.$who"
+            echo "$painted_ms" >> "$work/painted.$who"
             echo "$(vm_hwm_kb "$pid")" >> "$work/hwm.$who"
         fi
         stop "$pid"
@@ -685,6 +687,8 @@ if wanted startup; then
     mem_b=$(awk '{printf "%.1f\n", $1 / 1024}' "$work/hwm.bare" | median)
     row "start-up to window mapped (ms)" "$su_v" "$su_b" "$(ratio "$su_v" "$su_b")" "ratio <= 1.10" \
         "$(at_most "$(ratio "$su_v" "$su_b")" 1.10)"
+    pa_v=$(median < "$work/painted.vorlin"); pa_b=$(median < "$work/painted.bare")
+    row "start-up to the window's first paint (ms)" "$pa_v" "$pa_b" "$(ratio "$pa_v" "$pa_b")" "" ""
     row "peak resident memory, VmHWM (MiB)" "$mem_v" "$mem_b" "$(ratio "$mem_v" "$mem_b")" "ratio <= 1.10" \
         "$(at_most "$(ratio "$mem_v" "$mem_b")" 1.10)"
 fi
