@@ -16,13 +16,14 @@
 PortSettingsDialog::PortSettingsDialog(TakePort takePort, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::PortSettingsDialog>()), takePort_(std::move(takePort))
 {
+    // Before the widgets are made, so that each lays out its text once, in the face it shows.
+    setFont(MainWindowFont());
     ui->setupUi(this);
     // The words are the desk's, which the Windows program shows too.
     setWindowTitle(QString::fromUtf8(window_text::SettingsDialogTitle));
     ui->deviceGroup->setTitle(QString::fromUtf8(window_text::DeviceGroup));
     ui->cancelButton->setText(QString::fromUtf8(window_text::CancelButton));
     ui->okButton->setText(QString::fromUtf8(window_text::OkButton));
-    setFont(WithGenericFallback(font(), QFont::SansSerif));
     // The label sizes itself to its caption, as it does in Qt Designer; the substitute
     // face is wider than the one the form was laid out with.
     ui->portLabel->adjustSize();

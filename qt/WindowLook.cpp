@@ -1,8 +1,11 @@
 #include "qt/WindowLook.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <utility>
 
 void CentreOnScreen(QWidget& window)
 {
@@ -13,24 +16,30 @@ void CentreOnScreen(QWidget& window)
                                            screen->availableGeometry()));
 }
 
-QFont WithGenericFallback(QFont font, QFont::StyleHint hint)
-{
-    font.setStyleHint(hint);
-    return font;
-}
-
 namespace {
 
-QFont Face(const QString& family, int pointSize, QFont::StyleHint hint)
+// The face named `family` with its generic kind where the system has it; otherwise `instead`, the
+// desktop's own face of that kind. Either at `pointSize`.
+QFont Face(const QString& family, QFont::StyleHint kind, QFont instead, int pointSize)
 {
-    QFont font;
-    font.setFamilies({family});
+    QFont font = std::move(instead);
+    if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+        font = QFont(family);
+        font.setStyleHint(kind);
+    }
     font.setPointSize(pointSize);
-    return WithGenericFallback(font, hint);
+    return font;
 }
 
 }  // namespace
 
-QFont MainWindowFont() { return Face(QStringLiteral("MS Sans Serif"), 8, QFont::SansSerif); }
+QFont MainWindowFont()
+{
+    return Face(QStringLiteral("MS Sans Serif"), QFont::SansSerif, QApplication::font(), 8);
+}
 
-QFont CardCodeFont() { return Face(QStringLiteral("Lucida Console"), 18, QFont::TypeWriter); }
+QFont CardCodeFont()
+{
+    return Face(QStringLiteral("Lucida Console"), QFont::TypeWriter,
+                QFontDatabase::systemFont(QFontDatabase::FixedFont), 18);
+}

@@ -9,14 +9,12 @@ class QWidget;
 // Places a window in the middle of the screen it is on.
 void CentreOnScreen(QWidget& window);
 
-// The font with a generic fallback: fonts named in the .ui files, such as "MS Sans Serif" or
-// "Lucida Console", rarely exist on Linux, and without the hint a monospaced face can be replaced
-// by a proportional one.
-QFont WithGenericFallback(QFont font, QFont::StyleHint hint);
-
-// The main window's faces, those of the Windows program, each with its generic fallback: the
-// window's "MS Sans Serif" 8 pt and the card code's "Lucida Console" 18 pt. They are set in code
-// rather than in MainWindow.ui, which cannot name the fallback: a face set there would be looked up
-// without it first, each lookup of a missing face a search through every font on the system.
+// The windows' faces, those of the Windows program where this system has them: the windows'
+// "MS Sans Serif" 8 pt and the card code's "Lucida Console" 18 pt. They rarely exist on Linux,
+// where the windows take the desktop's own faces at those sizes: its general face, which Qt's own
+// boxes use too, and its fixed-pitch face, in which codes line up under each other. A face the
+// system lacks is not named at all: every lookup of it would be a search through all the system's
+// fonts for a substitute. They are set in code, before the windows' widgets are made, rather than
+// in the .ui files, so that each widget lays out its text in the face it shows.
 QFont MainWindowFont();
 QFont CardCodeFont();

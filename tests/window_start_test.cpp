@@ -1,6 +1,6 @@
 // What making the main window does before it shows, beyond what it shows: each widget is lettered
-// in its face from the start, no image plugin is loaded, and the settings dialog waits until it is
-// opened.
+// in a face the system has from the start, no image plugin is loaded, and the settings dialog waits
+// until it is opened.
 
 #include "qt/DesktopLook.h"
 #include "qt/MainWindow.h"
@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QStringList>
@@ -22,7 +23,15 @@
 
 namespace {
 
-// Records the font of every widget whose font changes, with the widget's name.
+// A face this system has: one installed, or one of the desktop's own, which every Qt program
+// letters its windows in.
+bool SystemHas(const QString& family)
+{
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive) || family == QApplication::font().family()
+           || family == QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+// Records every widget whose font changes, and those given a face the system lacks, by name.
 class FontChanges : public QObject {
 public:
     FontChanges() { qApp->installEventFilter(this); }
@@ -30,8 +39,7 @@ public:
     FontChanges(const FontChanges&) = delete;
     FontChanges& operator=(const FontChanges&) = delete;
 
-    // Those whose font has no generic fallback (no style hint).
-    QStringList withoutFallback() const { return withoutFallback_; }
+    QStringList lackingFaces() const { return lackingFaces_; }
     int count() const { return count_; }
 
 protected:
@@ -40,14 +48,14 @@ protected:
         if (event->type() == QEvent::FontChange && watched->isWidgetType()) {
             ++count_;
             const QFont font = static_cast<QWidget*>(watched)->font();
-            if (font.styleHint() == QFont::AnyStyle)
-                withoutFallback_ << watched->objectName() + QStringLiteral(": ") + font.family();
+            if (!SystemHas(font.family()))
+                lackingFaces_ << watched->objectName() + QStringLiteral(": ") + font.family();
         }
         return false;
     }
 
 private:
-    QStringList withoutFallback_;
+    QStringList lackingFaces_;
     int count_ = 0;
 };
 
@@ -95,29 +103,35 @@ TEST_F(WindowStart, MakingAndShowingTheWindowLoadsNoImagePlugin)
     EXPECT_FALSE(LoadedImagePlugins().isEmpty()) << "no image plugin to be seen on this system";
 }
 
-// The faces named for the window rarely exist on Linux. A widget given one of them without its
-// fallback lays out its text in whatever that finds, and again when the fallback comes: each is a
-// search through the system's fonts that would cost start-up time and show nothing.
-TEST_F(WindowStart, EveryFontTheWindowIsGivenHasItsFallback)
+// Both windows are lettered in the Windows program's faces where the system has them, and otherwise
+// in the desktop's own at the same sizes (as on Linux, where "MS Sans Serif" and "Lucida Console"
+// are rarely installed). No widget is ever given a face the system lacks: each lookup of one is a
+// search through every font on the system, which costs start-up time and shows nothing.
+TEST_F(WindowStart, BothWindowsAreLetteredInFacesTheSystemHas)
 {
     const FontChanges changes;
-    const MainWindow window(folder.Path() / "vorlin-desktop.ini");
-    EXPECT_GT(changes.count(), 0) << "the fonts are set as the window is made";
-    EXPECT_TRUE(changes.withoutFallback().isEmpty()) << changes.withoutFallback().join(", ").toStdString();
+    MainWindow window(folder.Path() / "vorlin-desktop.ini");
+    const QFont dialogFont = window.settingsDialog().font();
+    EXPECT_GT(changes.count(), 0) << "the fonts are set as the windows are made";
+    EXPECT_TRUE(changes.lackingFaces().isEmpty()) << changes.lackingFaces().join(", ").toStdString();
 
     const QFont windowFont = MainWindowFont().resolve(QApplication::font());
     EXPECT_TRUE(window.font() == windowFont)
         << window.font().toString().toStdString() << " / " << windowFont.toString().toStdString();
+    EXPECT_TRUE(dialogFont == windowFont)
+        << dialogFont.toString().toStdString() << " / " << windowFont.toString().toStdString();
     const QFont codeFont = CardCodeFont().resolve(windowFont);
     const QFont fieldFont = Child<QLineEdit>(window, "cardCodeEdit")->font();
     EXPECT_TRUE(fieldFont == codeFont)
         << fieldFont.toString().toStdString() << " / " << codeFont.toString().toStdString();
-    EXPECT_EQ(window.font().family(), "MS Sans Serif");
+
+    const bool windowsFace = QFontDatabase::families().contains("MS Sans Serif");
+    EXPECT_EQ(window.font().family(), windowsFace ? "MS Sans Serif" : QApplication::font().family());
     EXPECT_EQ(window.font().pointSize(), 8);
-    EXPECT_EQ(window.font().styleHint(), QFont::SansSerif);
-    EXPECT_EQ(Child<QLineEdit>(window, "cardCodeEdit")->font().family(), "Lucida Console");
-    EXPECT_EQ(Child<QLineEdit>(window, "cardCodeEdit")->font().pointSize(), 18);
-    EXPECT_EQ(Child<QLineEdit>(window, "cardCodeEdit")->font().styleHint(), QFont::TypeWriter);
+    const bool windowsCodeFace = QFontDatabase::families().contains("Lucida Console");
+    EXPECT_EQ(fieldFont.family(), windowsCodeFace ? "Lucida Console"
+                                                  : QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_EQ(fieldFont.pointSize(), 18);
 }
 
 // Most runs never open Ustawienia: making the dialog at start-up would lay it out for nothing.
