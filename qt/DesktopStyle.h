@@ -10,7 +10,8 @@
 // resources, and Qt's image reader, asked for a file by its suffix, loads every image-format plugin
 // on the system (SVG, JPEG, GIF, ICO, and the libraries they need) to ask each whether it reads PNG
 // before it uses its own PNG reader. The main window's one menu always fits, so that work only
-// delayed its first showing.
+// delayed the window's showing. (Fusion draws a group box's frame from a PNG of Qt's own too, so
+// the plugins are still loaded, at the window's first paint.)
 class DesktopStyle : public QProxyStyle {
     Q_OBJECT
 
