@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <span>
 #include <sys/ioctl.h>
 #include <thread>
@@ -107,9 +108,17 @@ TEST_F(ReceptionOnPort, DoesNothingWhileDisconnected)
 TEST_F(ReceptionOnPort, NoticesAReaderThatHasGone)
 {
     reader.Vanish();
-    const PollResult poll = cardReader.PollReceiver();
+    // As the window does: it looks each time the system says the port has something to say, as a
+    // hang-up does, which can reach the port a moment after the reader's side has closed.
+    PollResult poll;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!poll.deviceGone && std::chrono::steady_clock::now() < deadline) {
+        pollfd port{.fd = cardReader.NativeHandle(), .events = POLLIN, .revents = 0};
+        ::poll(&port, 1, 100);
+        poll = cardReader.PollReceiver();
+        EXPECT_FALSE(poll.cardCode);
+    }
     EXPECT_TRUE(poll.deviceGone);
-    EXPECT_FALSE(poll.cardCode);
 }
 
 TEST_F(ReceptionOnPort, KeepsUpWithAFloodWithoutWaiting)
