@@ -55,6 +55,12 @@ void Desk::LoadSettings()
         log_("vorlin-desktop: " + view_.portNote);
     }
     view_.portName = reader_.PortName();
+    if (!loaded)
+        return;
+    if (const Result<CodeEnd> end = LoadCodeEnd(settingsFile_))
+        reader_.SetCodeEnd(*end);
+    else
+        log_("vorlin-desktop: " + end.Error().text + ": " + end.Error().detail);
 }
 
 std::optional<Desk::Clock::time_point> Desk::NextWake() const
@@ -141,6 +147,7 @@ void Desk::ShowConnected(Clock::time_point now)
     ticksFrom_ = now;
     tickDue_.reset();
     watchResumes_.reset();
+    foundNothingWhenReadable_ = false;
     FollowLine();
     ShowStatus(ConnectedStatus);
 }
@@ -159,12 +166,17 @@ void Desk::Disconnect()
     ShowStatus(DisconnectedStatus);
 }
 
-void Desk::PortReadable(Clock::time_point now)
+void Desk::PortReadable(int connection, Clock::time_point now)
 {
-    // Readable, yet nothing there: a look took the bytes first. A port that stays so must not
-    // wake us again and again; the watch rests until the next tick.
-    if (Look(now) == Arrival::Nothing)
+    if (!reader_.IsOpen() || !view_.watchPort || connection != view_.connection)
+        return;
+    // Readable, yet nothing there: a wait armed before a look ends for the bytes that look then
+    // took, which is no fault, and the watch goes on. Only a port found readable and empty twice
+    // running stays so, and must not wake us again and again: the watch rests until the next tick.
+    const bool foundNothing = Look(now) == Arrival::Nothing;
+    if (foundNothing && foundNothingWhenReadable_)
         watchResumes_ = NextTickAt(now + Clock::duration(1));
+    foundNothingWhenReadable_ = foundNothing && !watchResumes_;
     FollowLine();
 }
 
@@ -195,6 +207,8 @@ void Desk::Wake(Clock::time_point now)
 Arrival Desk::Look(Clock::time_point now)
 {
     const Arrival arrival = reader_.ReceiveArrivedBytes(now);
+    if (arrival == Arrival::Bytes)
+        foundNothingWhenReadable_ = false;
     if (arrival == Arrival::DeviceGone)
         LetGoOfVanishedReader(now);
     else if (reader_.CodeWaiting() && !tickDue_)

@@ -108,8 +108,10 @@ public:
     // ...") when the name cannot be remembered; the name then stays in use.
     Result<void> ChoosePort(std::string_view portName);
 
-    // The watched port has something to read.
-    void PortReadable(Clock::time_point now);
+    // The port of connection number `connection` (DeskView::connection, as it was when the watch
+    // began) has something to read. News of an earlier connection, or of a watch the desk has
+    // since stopped, is dropped.
+    void PortReadable(int connection, Clock::time_point now);
 
     // The moment NextWake() named has come (or passed).
     void Wake(Clock::time_point now);
@@ -142,8 +144,10 @@ private:
     std::optional<Clock::time_point> tickDue_;
     // When the code field's mark of the last read goes.
     std::optional<Clock::time_point> highlightEnds_;
-    // After a look at a readable port found nothing, the watch rests until this tick.
+    // After looks at a readable port found nothing twice running, the watch rests until this tick.
     std::optional<Clock::time_point> watchResumes_;
+    // Whether the last look the watch asked for found nothing.
+    bool foundNothingWhenReadable_ = false;
 
     // The device the reader was on at the last connect; nothing when it had nothing to tell it by.
     std::optional<SerialDeviceIdentity> connectedDevice_;

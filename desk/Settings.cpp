@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::string_view Section = "CONFIG";
 constexpr std::string_view PortKey = "COMPORT";
+constexpr std::string_view CodeEndKey = "TERMINATOR";
 
 }  // namespace
 
@@ -23,6 +24,17 @@ FilePath SettingsFilePath()
 Result<std::string> LoadSettings(const FilePath& file, std::string_view defaultPortName)
 {
     return profile::ReadValue(file, Section, PortKey, defaultPortName);
+}
+
+Result<CodeEnd> LoadCodeEnd(const FilePath& file)
+{
+    Result<std::string> name = profile::ReadValue(file, Section, CodeEndKey, "");
+    if (!name)
+        return Failure(name.Error());
+    if (const std::optional<CodeEnd> end = CodeEndNamed(*name))
+        return *end;
+    return Failure(Error{.text = "Unable to read " + std::string(CodeEndKey) + " in the settings file",
+                         .detail = "\"" + *name + "\" is none of NONE, CR, LF, CRLF; codes are read as if it were not there."});
 }
 
 Result<std::string> PortNameToRemember(std::string_view given)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/CodeEnd.h"
 #include "platform/FilePath.h"
 #include "platform/Result.h"
 
@@ -19,6 +20,11 @@ FilePath SettingsFilePath();
 // The port name remembered in `file`, or `defaultPortName` when there is none. When a file that is
 // there cannot be read, the error says "Unable to read <path>", and its detail why.
 Result<std::string> LoadSettings(const FilePath& file, std::string_view defaultPortName);
+
+// How the reader ends its codes, as the file names it ([CONFIG] TERMINATOR=NONE, CR, LF or CRLF;
+// see CodeEndNamed); Unknown when the file names none. A name that is none of these says so, in
+// the error's detail.
+Result<CodeEnd> LoadCodeEnd(const FilePath& file);
 
 // The port name that "OK" in the settings dialog puts in use and remembers, from the text it was
 // given: without the blanks around it, which a read of the settings file drops, so that this run

@@ -27,7 +27,7 @@ Result<void, PortOpenFailure> CardReader::TakePort(Result<std::unique_ptr<Reader
         return Failure(port.Error());
     port_ = std::move(*port);
     // Forgets what a previous connection left behind; the reader may be in the middle of sending.
-    reception_ = Reception(now);
+    reception_ = Reception(now, codeEnd_);
     return {};
 }
 

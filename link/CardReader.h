@@ -37,6 +37,10 @@ public:
     const std::string& PortName() const noexcept { return portName_; }
     void SetPortName(std::string name) { portName_ = std::move(name); }
 
+    // How the reader ends its codes, when the settings say so; each open starts from it, and the
+    // reception may learn it (Reception::End()).
+    void SetCodeEnd(CodeEnd end) noexcept { codeEnd_ = end; }
+
     // True exactly while the port is open.
     bool IsOpen() const noexcept { return port_ != nullptr; }
 
@@ -84,6 +88,7 @@ private:
 
     ReaderPorts& ports_;
     std::string portName_ = BuiltInPortName;
+    CodeEnd codeEnd_ = CodeEnd::Unknown;
     std::unique_ptr<ReaderPort> port_;
     Reception reception_{Clock::time_point{}};
     // Bigger queues are read in pieces of this size.

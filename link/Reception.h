@@ -4,6 +4,7 @@
 // were found: nothing here reads a port, so any clock and any source of bytes can drive it.
 
 #include "link/CardCode.h"
+#include "link/CodeEnd.h"
 
 #include <array>
 #include <chrono>
@@ -35,6 +36,23 @@ enum class Arrival {
     DeviceGone,  // the port's device has disappeared
 };
 
+// The longest a piece of a burst may be handed over after its bytes came off the line, or after
+// the piece before it: a USB adapter's latency timer (16 ms) or a UART's receive time-out (four
+// byte times, 17 ms), and a little for the computer. A longer pause between two pieces may have
+// been the line resting, so that their bytes need not be one transmission.
+inline constexpr std::chrono::milliseconds LongestHandOver{25};
+
+// The most bytes a UART hands over at once without a time-out (its trigger level of 8): together
+// with the bytes the line can send meanwhile, the most the first look after a rest may find.
+inline constexpr std::size_t LargestPiece = 8;
+
+// How long the line must have rested before a burst for the burst's start to be trusted as the
+// start of a card's repeats. A look that finds nothing does not prove that the line rested: a busy
+// computer holds received bytes back before they reach the port's queue (tens of ms have been
+// seen), and a held card's repeats cut there would prove a rotated code. No one lays a card this
+// soon after the last bytes of another.
+inline constexpr std::chrono::milliseconds HeldCardRest{150};
+
 struct PollResult {
     std::optional<std::string> cardCode;  // the text to show, when a code came in
     bool deviceGone = false;              // the open port's device has disappeared
@@ -46,21 +64,25 @@ struct PollResult {
 // The bytes cannot say where a code begins, but a whole burst can say whether it is one. A burst
 // is what comes between two rests that looks have seen: a look that found nothing, QuietGap or
 // more after the bytes before it were found (or after the port was opened). It is a card code
-// only when it has a code's shape:
-// - the five bytes of a code, alone or followed by a terminator (CR, LF or CR LF);
-// - or that, again and again back to back: a reader repeating the code while a card lies on it.
-//   Two whole repeats prove it, so the code need not wait until the card is lifted.
+// only when it has the shape of how the reader ends its codes (CodeEnd):
+// - the five bytes of a code, alone, or with CR LF after them: a stray byte glued on before a card
+//   makes six bytes, and two before one whose code ends in 0D 0A would be needed to fake CR LF;
+// - five bytes and CR, or five and LF, only from a reader known to end its codes so: told by the
+//   settings file, or learned from a held card's repeats. Otherwise a stray byte before a card
+//   whose code ends in 0D or 0A (one card in 128) would show the stray and four of its bytes;
+// - that, again and again back to back: a reader repeating the code while a card lies on it. Two
+//   whole repeats prove it, so the code need not wait until the card is lifted, but only in a
+//   burst that began after a rest of HeldCardRest: a rest seen inside the repeats may have been
+//   the computer's, and a burst begun there is the same code rotated. The repeats of one byte
+//   value are a line stuck on it, not a card.
 // Anything else is noise: a stray byte glued onto a card, codes of several cards back to back, a
-// flood, a code cut by a line error. A code with a terminator must moreover have come as the one
-// transmission a reader sends: a stray byte before a card whose last byte is CR or LF would give
-// the same six bytes. Where the looks show the line pausing between the pieces of such a burst
-// (longer than a byte takes, before a piece that more bytes followed), it is noise too. A piece's
-// own wait to be handed over (a USB adapter's packet, a UART's time-out) is at its end, so only
-// the last piece can be late by more than that, and it is not held against the burst. A look that comes late and finds bytes proves nothing about
-// the time in between (the program may have been held up while the reader went on), so bytes a
-// late look finds after those of the burst so far may follow a rest nobody saw, and make the
-// burst noise. After an open the line may be anywhere inside whatever the reader was sending, so
-// its bytes are noise until a rest is seen.
+// flood, a code cut by a line error. So is a burst whose pieces came further apart than any
+// hand-over explains (LongestHandOver), and one whose first look after the rest found more than
+// the line could have sent since (a pile the computer held back: the rest was not the line's).
+// A look that comes late and finds bytes proves nothing about the time in between (the program
+// may have been held up while the reader went on), so bytes a late look finds after those of the
+// burst so far may follow a rest nobody saw, and make the burst noise. After an open the line may
+// be anywhere inside whatever the reader was sending, so its bytes are noise until a rest is seen.
 // What cannot be told from the bytes and their moments is never shown: a code not shown is a card
 // laid again, a wrong code is a wrong person.
 class Reception {
@@ -68,8 +90,13 @@ public:
     using Clock = std::chrono::steady_clock;
     using Code = std::array<std::uint8_t, CardCodeLength>;
 
-    // A fresh line, opened at `openedAt`.
-    explicit Reception(Clock::time_point openedAt) : lastBytesAt_(openedAt) { }
+    // A fresh line, opened at `openedAt`, from a reader that ends its codes as `end` says: only
+    // that shape is then a code. Unknown takes five bytes, five and CR LF, and what a held card's
+    // repeats show.
+    explicit Reception(Clock::time_point openedAt, CodeEnd end = CodeEnd::Unknown)
+        : lastBytesAt_(openedAt), end_(end)
+    {
+    }
 
     // A look at `now` found the line had sent something: `bytes`, in the order they came, and
     // whether a line error (a break, a framing or parity error) came among them. Such bytes are
@@ -86,6 +113,9 @@ public:
     // A code has been proved, and waits for TakeCode().
     bool CodeWaiting() const noexcept { return code_.has_value(); }
 
+    // How the reader ends its codes, as far as is known: as told, or as its repeats have shown.
+    CodeEnd End() const noexcept { return end_ == CodeEnd::Unknown ? learnedEnd_ : end_; }
+
     // The burst on the line can no longer become a code: until the line rests, what comes only
     // needs to be noticed, not looked at byte by byte. A look at RestVisibleAt() is enough.
     bool DroppingBurst() const noexcept { return dropping_; }
@@ -101,25 +131,34 @@ private:
     static constexpr std::size_t LongestPeriod = CardCodeLength + 2;
 
     void Take(std::uint8_t byte);
-    bool IsCode(std::size_t period) const;
+    bool EndsAs(std::size_t period) const;
+    bool Uniform(std::size_t period) const;
     void KeepCode();
     void StartBurst();
     void Drop();
 
     Clock::time_point lastBytesAt_;
-    // A look has seen the line at rest since the last bytes.
+    // Whether any bytes have come since the open.
+    bool anyBytes_ = false;
+    // A look has seen the line at rest since the last bytes, and when.
     bool restSeen_ = false;
+    Clock::time_point restSeenAt_{};
     // The burst is noise (or its code was taken) until the line is seen to rest. A fresh line
     // starts inside whatever the reader was sending.
     bool dropping_ = true;
-    // The burst so far: its length, its first bytes, and which periods it still repeats.
+    // The burst so far: its length, its first bytes, which periods it still repeats, and whether
+    // it began after a rest long enough to prove repeats from.
     std::size_t length_ = 0;
+    std::array<std::uint8_t, LongestPeriod> start_{};
+    std::array<bool, PeriodCount> repeats_{};
+    bool startTrusted_ = false;
     // How long the line may have rested before the latest piece of the burst, beyond the time its
     // bytes took; and whether it rested so before a piece that more followed.
     Clock::duration restBeforeLatestPiece_{};
     bool restedInside_ = false;
-    std::array<std::uint8_t, LongestPeriod> start_{};
-    std::array<bool, PeriodCount> repeats_{};
+    // As told; and, while that is Unknown, as a held card's repeats have shown.
+    CodeEnd end_;
+    CodeEnd learnedEnd_ = CodeEnd::Unknown;
     // The code of a burst that proved to be one, until the tick takes it.
     std::optional<Code> code_;
 };

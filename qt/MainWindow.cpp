@@ -111,7 +111,7 @@ PortSettingsDialog& MainWindow::settingsDialog()
 
 void MainWindow::portReadable()
 {
-    RunShowingErrors([this] { desk_.PortReadable(Desk::Clock::now()); });
+    RunShowingErrors([this] { desk_.PortReadable(watchedConnection_, Desk::Clock::now()); });
     showDesk();
 }
 

@@ -167,7 +167,7 @@ TEST_F(DeskTest, ACodeShowsAtTheNextTickAndThenNothingWakes)
         ConnectAndSeeTheLineRest();
         now = connected + arrives;
         ports.Arrive("COM4", Code);
-        desk->PortReadable(now);
+        desk->PortReadable(desk->View().connection, now);
         for (int wakes = 0; wakes < 5 && desk->View().cardCode == "00 00 00 00 00"; ++wakes)
             WakeWhenAsked();
         EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
@@ -198,7 +198,7 @@ TEST_F(DeskTest, DisconnectingKeepsTheLastCode)
     ports.Plug("COM4");
     ConnectAndSeeTheLineRest();
     ports.Arrive("COM4", Code);
-    desk->PortReadable(now);
+    desk->PortReadable(desk->View().connection, now);
     while (desk->NextWake())
         WakeWhenAsked();
     desk->ToggleConnection(now);
@@ -212,26 +212,72 @@ TEST_F(DeskTest, BytesWithALineErrorShowNothing)
     ports.Plug("COM4");
     ConnectAndSeeTheLineRest();
     ports.Arrive("COM4", Code, /*lineError=*/true);
-    desk->PortReadable(now);
+    desk->PortReadable(desk->View().connection, now);
     while (desk->NextWake())
         WakeWhenAsked();
     EXPECT_EQ(desk->View().cardCode, "00 00 00 00 00");
 }
 
-TEST_F(DeskTest, AWatchThatFindsNothingRestsUntilTheNextTick)
+TEST_F(DeskTest, AWatchThatFindsNothingTwiceRunningRestsUntilTheNextTick)
 {
-    // Readable with nothing to read: a look took the bytes first. The watch must not fire again and
-    // again, and must come back, or bytes would wait for a tick nobody asked for.
+    // Readable with nothing to read once is a wait that ended for bytes a look then took: the watch
+    // goes on. Twice running, the port stays readable: the watch must not fire again and again, and
+    // must come back, or bytes would wait for a tick nobody asked for.
     Start();
     ports.Plug("COM4");
     ConnectAndSeeTheLineRest();
-    desk->PortReadable(now);
+    desk->PortReadable(desk->View().connection, now);
+    EXPECT_TRUE(desk->View().watchPort);
+    EXPECT_FALSE(desk->NextWake());
+    desk->PortReadable(desk->View().connection, now);
     EXPECT_FALSE(desk->View().watchPort);
     ASSERT_TRUE(desk->NextWake());
     EXPECT_LE(*desk->NextWake() - now, Desk::PollInterval);
     WakeWhenAsked();
     EXPECT_TRUE(desk->View().watchPort);
     EXPECT_FALSE(desk->NextWake());
+}
+
+TEST_F(DeskTest, ACardHandedOverInPiecesShowsWhenEachWaitAlsoEndsForBytesAlreadyTaken)
+{
+    // A wait for the port's events is armed before each look reads, so it also ends for bytes that
+    // look then takes: each piece brings a second readable that finds nothing.
+    const std::pair<const char*, std::vector<std::vector<std::uint8_t>>> cases[] = {
+        {"byte by byte", {{0x04}, {0xA1}, {0x3C}, {0x7F}, {0x22}}},
+        {"in pieces of two and three", {{0x04, 0xA1}, {0x3C, 0x7F, 0x22}}},
+    };
+    for (const auto& [name, pieces] : cases) {
+        Start();
+        ports.Plug("COM4");
+        ConnectAndSeeTheLineRest();
+        for (const std::vector<std::uint8_t>& piece : pieces) {
+            now += std::chrono::microseconds(4167) * static_cast<int>(piece.size());
+            ports.Arrive("COM4", piece);
+            ASSERT_TRUE(desk->View().watchPort) << name;
+            desk->PortReadable(desk->View().connection, now);
+            desk->PortReadable(desk->View().connection, now + 100us);
+        }
+        while (desk->NextWake())
+            WakeWhenAsked();
+        EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ") << name;
+    }
+}
+
+TEST_F(DeskTest, NewsOfAnEarlierConnectionIsDropped)
+{
+    Start();
+    ports.Plug("COM4");
+    ConnectAndSeeTheLineRest();
+    const int first = desk->View().connection;
+    desk->ToggleConnection(now);
+    ConnectAndSeeTheLineRest();
+    ports.Arrive("COM4", Code);
+    desk->PortReadable(first, now);
+    EXPECT_FALSE(desk->NextWake()) << "the bytes were not looked at";
+    desk->PortReadable(desk->View().connection, now);
+    while (desk->NextWake())
+        WakeWhenAsked();
+    EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
 }
 
 // Plays bytes reaching COM4, each at its moment after `from`, as a window does: a look when the
@@ -250,7 +296,7 @@ int PlayAsAWindow(Desk& desk, FakeReaderPorts& ports, Clock::time_point from, Cl
             ports.Arrive("COM4", next->second);
             ++next;
             if (desk.View().watchPort) {
-                desk.PortReadable(*arrival);
+                desk.PortReadable(desk.View().connection, *arrival);
                 ++calls;
             }
         } else if (wake && *wake <= until) {
@@ -319,7 +365,7 @@ protected:
         ports.Plug("COM4", identity);
         ConnectAndSeeTheLineRest();
         ports.Unplug("COM4");
-        desk->PortReadable(now);
+        desk->PortReadable(desk->View().connection, now);
     }
 
     // Wakes the desk each time it asks, for `period`.

@@ -161,9 +161,10 @@ public:
     {
     }
 
-    void Connect(Micros at) override
+    void Connect(Micros at, CodeEnd end) override
     {
         reader_.ClosePort();
+        reader_.SetCodeEnd(end);
         line_.DiscardUnread();
         EXPECT_TRUE(reader_.OpenPort(At(at)));
     }

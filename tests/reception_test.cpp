@@ -34,7 +34,7 @@ TEST(FormatCardCode, ShowsEachByteAsTwoUpperCaseDigitsAndASpace)
 // The reception alone: what reaches the port waits for the next look, which hands all of it over.
 class ReceptionAlone final : public Receiver {
 public:
-    void Connect(Micros at) override { reception_.emplace(At(at)); }
+    void Connect(Micros at, CodeEnd end) override { reception_.emplace(At(at), end); }
     void Deliver(const Bytes& bytes) override { waiting_.insert(waiting_.end(), bytes.begin(), bytes.end()); }
     bool Look(Micros at) override
     {
@@ -73,10 +73,39 @@ const LineCase LineCases[] = {
     {"FlowControlBytesAreCodeBytes", Paced(10ms, {0x11, 0x13, 0x11, 0x13, 0x11}),
      {"11 13 11 13 11 "}},
 
-    // A burst is a code only when it has a code's shape: five bytes, alone or with a terminator.
-    {"CodeThenCR", Paced(10ms, With(Code, {0x0D})), {Text(Code)}},
-    {"CodeThenLF", Paced(10ms, With(Code, {0x0A})), {Text(Code)}},
+    // A burst is a code only when it has a code's shape: five bytes, alone or with the reader's
+    // terminator. CR LF is taken from any reader; a single CR or LF only from a reader known to
+    // end its codes so, as a stray byte before a card whose code ends in 0D or 0A looks the same.
+    {"CodeThenCR", Paced(10ms, With(Code, {0x0D})), {Text(Code)}, {}, -500ms, CodeEnd::CR},
+    {"CodeThenLF", Paced(10ms, With(Code, {0x0A})), {Text(Code)}, {}, -500ms, CodeEnd::LF},
     {"CodeThenCRLF", Paced(10ms, With(Code, CRLF)), {Text(Code)}},
+    {"CodeThenCRFromAReaderNotKnownToEndSo", Paced(10ms, With(Code, {0x0D})), {}},
+    {"CodeThenLFFromAReaderKnownToEndInCR", Paced(10ms, With(Code, {0x0A})), {}, {}, -500ms, CodeEnd::CR},
+    {"CodeAloneFromAReaderKnownToEndInCR", Paced(10ms, Code), {}, {}, -500ms, CodeEnd::CR},
+    {"CodeThenCRLFFromAReaderKnownToSendFive", Paced(10ms, With(Code, CRLF)), {}, {}, -500ms, CodeEnd::None},
+    // A held card's repeats show how its reader ends its codes: a card laid later then shows.
+    {"AHeldCardWithCRTeachesItsEndThenALoneCardWithCRShows",
+     Joined({Held(10ms, With(Code, {0x0D}), 300ms, 35ms), Paced(1000ms, With(NextCard, {0x0D}))}),
+     {Text(Code), Text(NextCard)}},
+    // A stray byte, then a card whose code ends in 0D or 0A (one in 128): the six bytes look like
+    // a code and CR or LF, however they are handed over, unless the reader is known to send five.
+    {"AStrayByteThenInOnePieceACardEndingInCR",
+     {{10ms, {0xE7}}, {30ms, {0x5A, 0x00, 0x10, 0x3C, 0x0D}}}, {}},
+    {"AStrayByteThenByteByByteACardEndingInLF",
+     Joined({{{10ms, {0xE7}}}, Paced(10ms, {0x5A, 0x00, 0x10, 0x3C, 0x0A})}), {}},
+    {"AStrayByteThenACardEndingInCRThroughAUsbAdapter",
+     InUsbPackets(Joined({{{10ms, {0xE7}}}, Paced(22ms, {0x5A, 0x00, 0x10, 0x3C, 0x0D})})), {}},
+    {"AStrayByteARestAndACardEndingInCRInOneHoldUp",
+     Joined({{{10ms, {0xE7}}}, Paced(110ms, {0x5A, 0x00, 0x10, 0x3C, 0x0D})}), {}, {{5ms, 300ms}}},
+    {"AStrayByteThenACardEndingInCRFromAReaderKnownToEndInCR",
+     {{10ms, {0xE7}}, {30ms, {0x5A, 0x00, 0x10, 0x3C, 0x0D, 0x0D}}}, {}, {}, -500ms, CodeEnd::CR},
+    // A line stuck on one value is a flood, not a held card.
+    {"TwelveZerosAtOnce", {{10ms, Bytes(12, 0x00)}}, {}},
+    {"ASecondOfFFAtLinePace", Joined({Paced(10ms, Bytes(240, 0xFF)), Paced(2000ms, NextCard)}), {Text(NextCard)}},
+    // A pause inside five bytes longer than any hand-over: the look that found the first bytes came
+    // late, so that the rest between them (42 ms) looked shorter than the line's.
+    {"TwoBytesARestOf42msThenThreeWhileTheFirstLookWasLate",
+     Joined({{{10ms, {0x01, 0x02}}}, Paced(52ms, {0x03, 0x04, 0x05})}), {}, {{10ms, 20ms}}},
     {"CodeThenCRLFCutByATickThenTheNextCode",
      Joined({Paced(75ms, With(Code, CRLF)), Paced(275ms, With(NextCard, CRLF))}),
      {Text(Code), Text(NextCard)}},
@@ -135,7 +164,10 @@ const LineCase LineCases[] = {
                           Paced(828ms, With(Code, {0x0D})), Paced(1031ms, With(NextCard, {0x0D})),
                           Paced(1237ms, With(Code, {0x0D})), Paced(1445ms, With(NextCard, {0x0D}))})),
      {Text(Code), Text(NextCard), Text(Code), Text(NextCard), Text(Code), Text(NextCard), Text(Code),
-      Text(NextCard)}},
+      Text(NextCard)},
+     {},
+     -500ms,
+     CodeEnd::CR},
     {"CodeThenCRLFThroughAUsbAdapterAtEveryPhase",
      InUsbPackets(Joined({Paced(10ms, With(Code, CRLF)), Paced(214ms, With(NextCard, CRLF)),
                           Paced(417ms, With(Code, CRLF)), Paced(621ms, With(NextCard, CRLF)),
@@ -194,6 +226,21 @@ const LineCase LineCases[] = {
     {"HeldCardWithCRSwappedForAnotherWithoutARest",
      Joined({Held(10ms, With(Code, {0x0D}), 300ms, 30ms), Held(310ms, With(NextCard, {0x0D}), 300ms, 30ms)}),
      {Text(Code)}},
+
+    // A busy computer holds received bytes back before they reach the port, so a look may find
+    // nothing inside a held card's repeats, and the next a pile. A burst begun there starts
+    // anywhere inside a repeat: it proves nothing, whether the pile is told as one or not.
+    {"HeldCardWhoseBytesTheComputerHoldsBack",
+     HeldBack(HeldBack(HeldBack(Joined({Held(10ms, Code, 1500ms, 30ms), Paced(2500ms, NextCard)}), 300ms, 352ms),
+                       601ms, 655ms),
+              903ms, 962ms),
+     {Text(Code), Text(NextCard)}},
+    {"HeldCardWhoseBytesTheComputerHoldsBackThroughAUsbAdapter",
+     HeldBack(InUsbPackets(Joined({Held(10ms, Code, 1500ms, 30ms), Paced(2500ms, NextCard)})), 320ms, 385ms),
+     {Text(Code), Text(NextCard)}},
+    {"ConnectedOntoAHeldCardWhoseBytesTheComputerHeldBack",
+     HeldBack(Joined({Held(-100ms, Code, 1000ms, 30ms), Paced(2000ms, NextCard)}), -45ms, 51ms),
+     {Text(NextCard)}, {}, 0ms},
 
     // A line that never rests shows nothing; once it stops the next card shows whole.
     {"FloodThenTheNextCard", Joined({Paced(10ms, Flood), Paced(1500ms, NextCard)}), {Text(NextCard)}},

@@ -136,7 +136,7 @@ protected:
         const int reads = desk->View().codeReads;
         now += 2s;
         ports.Arrive("COM4", std::vector<std::uint8_t>(code.begin(), code.end()));
-        desk->PortReadable(now);
+        desk->PortReadable(desk->View().connection, now);
         for (int wakes = 0; wakes < 5 && desk->View().codeReads == reads; ++wakes)
             WakeWhenAsked();
         ASSERT_EQ(desk->View().codeReads, reads + 1);
@@ -196,7 +196,7 @@ TEST_F(CodeReads, TheMarksEndLooksAtNothingElse)
     WakeWhenAsked();
     EXPECT_FALSE(desk->View().codeHighlighted);
     EXPECT_FALSE(desk->NextWake());
-    desk->PortReadable(now);
+    desk->PortReadable(desk->View().connection, now);
     EXPECT_TRUE(desk->NextWake()) << "the bytes are taken when the port says it has them";
 }
 

@@ -224,12 +224,11 @@ void MainWindow::Wake()
 
 void MainWindow::PortSpoke(WPARAM connection)
 {
-    // The watch posts once; a message from a port closed since, or that came while the desk had
-    // stopped watching, is no news.
+    // The watch posts once; the desk drops news of a port closed since.
     portWatch_.Stop();
-    const DeskView& view = desk_.View();
-    if (desk_.Connected() && view.watchPort && connection == static_cast<WPARAM>(view.connection))
-        RunShowingErrors(window_, [this] { desk_.PortReadable(Desk::Clock::now()); });
+    RunShowingErrors(window_, [this, connection] {
+        desk_.PortReadable(static_cast<int>(connection), Desk::Clock::now());
+    });
     ShowDesk();
 }
 

@@ -4,7 +4,7 @@ namespace reader_lines {
 
 std::vector<std::string> Play(const LineCase& c, Receiver& receiver)
 {
-    receiver.Connect(c.connectedAt);
+    receiver.Connect(c.connectedAt, c.codeEnd);
     const Micros end = (c.line.empty() ? 0ms : c.line.back().at) + 500ms;
     std::vector<std::string> shown;
     const auto tick = [&](Micros at) {

@@ -6,6 +6,7 @@
 // reception alone or the reader on a port.
 
 #include "link/CardCode.h"
+#include "link/CodeEnd.h"
 
 #include <algorithm>
 #include <array>
@@ -78,6 +79,24 @@ inline Line InUsbPackets(const Line& paced)
     return line;
 }
 
+// A busy computer holding received bytes back before they reach the port: what the line sent from
+// `from` until `to` reaches the port at `to`, in one piece.
+inline Line HeldBack(const Line& line, Micros from, Micros to)
+{
+    Line held;
+    for (const Delivery& d : line) {
+        if (d.at < from || d.at >= to) {
+            held.push_back(d);
+            continue;
+        }
+        if (held.empty() || held.back().at != to)
+            held.push_back({to, {}});
+        std::ranges::copy(d.bytes, std::back_inserter(held.back().bytes));
+    }
+    std::ranges::stable_sort(held, {}, &Delivery::at);
+    return held;
+}
+
 inline Line Joined(std::initializer_list<Line> pieces)
 {
     Line line;
@@ -136,6 +155,8 @@ struct LineCase {
     // When Połącz was pressed; by default long enough before the line starts for a look to have
     // seen it rest.
     Micros connectedAt = -500ms;
+    // How the reader ends its codes, as the settings file says.
+    CodeEnd codeEnd = CodeEnd::Unknown;
 };
 
 inline void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
@@ -145,8 +166,8 @@ inline void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 class Receiver {
 public:
     virtual ~Receiver() = default;
-    // Połącz, at `at`.
-    virtual void Connect(Micros at) = 0;
+    // Połącz, at `at`, on a reader that ends its codes as `end` says.
+    virtual void Connect(Micros at, CodeEnd end) = 0;
     // The bytes reach the port.
     virtual void Deliver(const Bytes& bytes) = 0;
     // A look at the port; true when it found bytes.
