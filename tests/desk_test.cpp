@@ -263,6 +263,40 @@ TEST_F(DeskTest, ACardHandedOverInPiecesShowsWhenEachWaitAlsoEndsForBytesAlready
     }
 }
 
+TEST(CodeEndNamed, ReadsTheSettingsFilesNames)
+{
+    const std::pair<const char*, std::optional<CodeEnd>> cases[] = {
+        {"", CodeEnd::Unknown}, {"  ", CodeEnd::Unknown}, {"NONE", CodeEnd::None}, {"cr", CodeEnd::CR},
+        {" LF ", CodeEnd::LF},  {"CrLf", CodeEnd::CRLF},  {"CR LF", std::nullopt}, {"0D", std::nullopt},
+    };
+    for (const auto& [name, end] : cases)
+        EXPECT_EQ(CodeEndNamed(name), end) << '"' << name << '"';
+}
+
+TEST_F(DeskTest, AReaderThatEndsItsCodesWithCRIsNamedInTheSettingsFile)
+{
+    const std::vector<std::uint8_t> codeThenCR = {0x04, 0xA1, 0x3C, 0x7F, 0x22, 0x0D};
+    const std::pair<const char*, const char*> cases[] = {
+        {"[CONFIG]\nCOMPORT=COM4\n", "00 00 00 00 00"},
+        {"[CONFIG]\nCOMPORT=COM4\nTERMINATOR=CR\n", "04 A1 3C 7F 22 "},
+        {"[CONFIG]\nCOMPORT=COM4\nTERMINATOR=LF\n", "00 00 00 00 00"},
+        {"[CONFIG]\nCOMPORT=COM4\nTERMINATOR=ENTER\n", "00 00 00 00 00"},
+    };
+    for (const auto& [file, shown] : cases) {
+        log.clear();
+        Start(file);
+        ports.Plug("COM4");
+        ConnectAndSeeTheLineRest();
+        ports.Arrive("COM4", codeThenCR);
+        desk->PortReadable(desk->View().connection, now);
+        while (desk->NextWake())
+            WakeWhenAsked();
+        EXPECT_EQ(desk->View().cardCode, shown) << file;
+        desk->ToggleConnection(now);
+    }
+    EXPECT_NE(log.find("\"ENTER\" is none of NONE, CR, LF, CRLF"), std::string::npos) << log;
+}
+
 TEST_F(DeskTest, NewsOfAnEarlierConnectionIsDropped)
 {
     Start();
