@@ -94,7 +94,7 @@ private:
     std::deque<Bytes>& reads_;
 };
 
-// A code with its terminator, whose third byte came with a framing error: left out, the other five
+// A code with its terminator (from a reader known to end its codes with CR), whose third byte came with a framing error: left out, the other five
 // bytes would have a code's shape. However the marks fall between reads, no code shows, and the
 // card shows when it is laid again.
 TEST(LineErrorMarksOnTheLine, MakeTheCodeTheyFallInNoise)
@@ -112,6 +112,7 @@ TEST(LineErrorMarksOnTheLine, MakeTheCodeTheyFallInNoise)
         std::deque<Bytes> reads;
         MarkedReads ports(reads);
         CardReader reader(ports);
+        reader.SetCodeEnd(CodeEnd::CR);
         const auto opened = CardReader::Clock::time_point{} + 1h;
         ASSERT_TRUE(reader.OpenPort(opened));
         auto now = opened + 100ms;

@@ -366,9 +366,10 @@ TEST_F(MainWindowTest, ConnectsShowsCodesAndDisconnects)
 
 TEST_F(MainWindowTest, TheArrivalWatchIsBackAfterALookThatFoundNothing)
 {
-    // A look can take the bytes that made the port readable before the watch gets to them; the
-    // watch then finds nothing and rests, and must be woken again, or bytes would wait for a tick
-    // nobody asked for.
+    // A look can take the bytes that made the port readable before the watch gets to them, and the
+    // watch then finds nothing, which is no fault. A port found readable and empty twice running
+    // stays so: the watch rests, and must be woken again, or bytes would wait for a tick nobody
+    // asked for.
     PseudoTerminal reader;
     StartWith(reader.DevicePath());
     Toggle();
@@ -381,7 +382,9 @@ TEST_F(MainWindowTest, TheArrivalWatchIsBackAfterALookThatFoundNothing)
     QEvent readable(QEvent::SockAct);
     QCoreApplication::sendEvent(watch, &readable);  // takes the bytes
     QCoreApplication::sendEvent(watch, &readable);  // finds nothing
-    EXPECT_FALSE(watch->isEnabled()) << "a look that finds nothing stops the watch";
+    EXPECT_TRUE(watch->isEnabled()) << "one look that finds nothing is a wait armed before a read";
+    QCoreApplication::sendEvent(watch, &readable);  // finds nothing again
+    EXPECT_FALSE(watch->isEnabled()) << "a port readable and empty twice running stops the watch";
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return watch->isEnabled(); }, 1000));
     EXPECT_TRUE(CodeShows("04 A1 3C 7F 22 "));
