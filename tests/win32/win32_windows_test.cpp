@@ -526,6 +526,30 @@ TEST_F(Win32Windows, HasTheFileMenu)
     EXPECT_EQ(::GetMenuItemID(file, 3), static_cast<UINT>(QuitCommand));
 }
 
+TEST_F(Win32Windows, ShowsCardsThatComeByteByByteAtLinePace)
+{
+    // As a UART hands them over: a byte every 4.17 ms. Each wait for the port's bytes is armed
+    // before the look that reads, so it also ends for bytes that look took.
+    PtyLine line;
+    const HWND main = OpenOnCom5(line);
+    const HWND field = ::GetDlgItem(main, CardCodeFieldId);
+    Command(main, ConnectCommand);
+    ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
+    const std::pair<std::vector<std::uint8_t>, const char*> cards[] = {
+        {{0x04, 0xA1, 0x3C, 0x7F, 0x22}, "04 A1 3C 7F 22 "}, {{0x06, 0xC1, 0x2D, 0x0E, 0x9F}, "06 C1 2D 0E 9F "},
+        {{0x70, 0x61, 0x62, 0x63, 0x64}, "70 61 62 63 64 "}, {{0x11, 0x22, 0x33, 0x44, 0x55}, "11 22 33 44 55 "},
+    };
+    for (const auto& [bytes, code] : cards) {
+        PumpFor(300ms);
+        for (const std::uint8_t byte : bytes) {
+            const auto sent = std::chrono::steady_clock::now();
+            line.Send({byte});
+            PumpUntil([&] { return std::chrono::steady_clock::now() - sent >= std::chrono::microseconds(4167); });
+        }
+        EXPECT_TRUE(PumpUntil([&] { return Text(field) == code; })) << Text(field);
+    }
+}
+
 TEST_F(Win32Windows, ShowsACodeThatCameThroughTheMappedPort)
 {
     PtyLine line;
