@@ -33,9 +33,15 @@ void Desk::LogToStandardError(const std::string& line)
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-Desk::Desk(FilePath settingsFile, ReaderPorts& ports, Log log)
-    : settingsFile_(std::move(settingsFile)), log_(std::move(log)), timeOfDay_(LocalTimeOfDay), reader_(ports)
+Desk::Desk(FilePath settingsFile, ReaderPorts& ports, Log log, Continued lastContinued)
+    : settingsFile_(std::move(settingsFile)),
+      log_(std::move(log)),
+      timeOfDay_(LocalTimeOfDay),
+      lastContinued_(std::move(lastContinued)),
+      reader_(ports)
 {
+    // Counting continues starts now, so that a stop before the first look is known.
+    (void)lastContinued_();
     view_.connectCaption = ConnectCaption;
     view_.connectMenuCaption = FirstConnectMenuCaption;
     view_.cardCode = NoCodeYet;
@@ -204,8 +210,19 @@ void Desk::Wake(Clock::time_point now)
     FollowLine();
 }
 
+void Desk::NoteHoldUp(Clock::time_point now)
+{
+    // Stopped since the last look, and going on just now: what this look finds may have come
+    // while nothing looked. A look later than that finds what came after the stop.
+    const std::optional<Clock::time_point> continued = lastContinued_();
+    if (continued && *continued > lastLookAt_ && now - *continued < ContinuedLookWindow)
+        reader_.HeldUp();
+    lastLookAt_ = now;
+}
+
 Arrival Desk::Look(Clock::time_point now)
 {
+    NoteHoldUp(now);
     const Arrival arrival = reader_.ReceiveArrivedBytes(now);
     if (arrival == Arrival::Bytes)
         foundNothingWhenReadable_ = false;
@@ -219,6 +236,7 @@ Arrival Desk::Look(Clock::time_point now)
 void Desk::Tick(Clock::time_point now)
 {
     tickDue_.reset();
+    NoteHoldUp(now);
     const PollResult poll = reader_.PollReceiver(now);
     if (poll.cardCode) {
         view_.cardCode = *poll.cardCode;

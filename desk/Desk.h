@@ -7,6 +7,7 @@
 
 #include "link/CardReader.h"
 #include "platform/FilePath.h"
+#include "platform/ProcessContinued.h"
 #include "platform/Result.h"
 #include "serial/SerialDeviceIdentity.h"
 
@@ -60,9 +61,17 @@ public:
     // start-up would weigh on the program's memory for two rare lines.
     static void LogToStandardError(const std::string& line);
 
+    // When the process was last continued after being stopped (see LastContinued()).
+    using Continued = std::function<std::optional<Clock::time_point>()>;
+
+    // How soon after a continue a look may find bytes that waited through the stop: the window
+    // looks at a readable port as soon as the program runs again.
+    static constexpr std::chrono::milliseconds ContinuedLookWindow{100};
+
     // Reads the port name from `settingsFile`, which is where "OK" in the settings dialog saves it;
     // reports go to `log`. `ports` must outlive the desk.
-    Desk(FilePath settingsFile, ReaderPorts& ports, Log log = LogToStandardError);
+    Desk(FilePath settingsFile, ReaderPorts& ports, Log log = LogToStandardError,
+         Continued lastContinued = LastContinued);
     explicit Desk(FilePath settingsFile);
     Desk(const Desk&) = delete;
     Desk& operator=(const Desk&) = delete;
@@ -122,6 +131,7 @@ private:
     void ShowConnected(Clock::time_point now);
     void Disconnect();
     Arrival Look(Clock::time_point now);
+    void NoteHoldUp(Clock::time_point now);
     void Tick(Clock::time_point now);
     void ShowRead(Clock::time_point now);
     bool EndHighlight(Clock::time_point now);
@@ -135,6 +145,9 @@ private:
     const FilePath settingsFile_;
     const Log log_;
     TimeOfDay timeOfDay_;
+    const Continued lastContinued_;
+    // When the port was last looked at.
+    Clock::time_point lastLookAt_{};
     CardReader reader_;
     DeskView view_;
 

@@ -67,6 +67,9 @@ public:
     // bytes come are known as closely as can be, and when NextLookDue() says; never waits.
     Arrival ReceiveArrivedBytes(Clock::time_point now = Clock::now());
 
+    // The program was held up for a time it cannot know: see Reception::HeldUp().
+    void HeldUp() noexcept { reception_.HeldUp(); }
+
     // One reception tick: a look, then the card code, as text, once one has come whole.
     PollResult PollReceiver(Clock::time_point now = Clock::now());
 

@@ -1,6 +1,7 @@
 #include "link/Reception.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -32,12 +33,13 @@ void Reception::TakeIn(std::span<const std::uint8_t> bytes, Clock::time_point no
     const Clock::duration sinceLastBytes = now - lastBytesAt_;
     const Clock::duration sinceRestSeen = now - restSeenAt_;
     const bool bytesBefore = anyBytes_;
+    const bool heldUp = std::exchange(heldUp_, false);
     restSeen_ = false;
     lastBytesAt_ = now;
     anyBytes_ = true;
     if (dropping_)
         return;
-    if (lineError || lookedLate) {
+    if (lineError || lookedLate || heldUp) {
         Drop();
         return;
     }
@@ -85,6 +87,7 @@ void Reception::TakeIn(std::span<const std::uint8_t> bytes, Clock::time_point no
 
 void Reception::FoundNothing(Clock::time_point now)
 {
+    heldUp_ = false;
     if (restSeen_ || now - lastBytesAt_ < QuietGap)
         return;
     restSeen_ = true;

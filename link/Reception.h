@@ -106,6 +106,10 @@ public:
     // A look at `now` found nothing waiting.
     void FoundNothing(Clock::time_point now);
 
+    // The program was held up since the last look, for a time it cannot know (stopped, and going on
+    // again): bytes the next look finds may have waited through a rest, and make their burst noise.
+    void HeldUp() noexcept { heldUp_ = true; }
+
     // The tick, after its own look: the code of the latest burst that proved to be one. Each code
     // is handed out once.
     std::optional<Code> TakeCode();
@@ -140,6 +144,8 @@ private:
     Clock::time_point lastBytesAt_;
     // Whether any bytes have come since the open.
     bool anyBytes_ = false;
+    // The next look comes after a hold-up (HeldUp()).
+    bool heldUp_ = false;
     // A look has seen the line at rest since the last bytes, and when.
     bool restSeen_ = false;
     Clock::time_point restSeenAt_{};

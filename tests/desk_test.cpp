@@ -3,11 +3,13 @@
 // The clock, the ports and the settings file are the test's: no display, no terminal.
 
 #include "desk/Desk.h"
+#include "platform/ProcessContinued.h"
 #include "profile/ProfileFile.h"
 #include "support/FakeReaderPorts.h"
 #include "support/Files.h"
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -31,7 +33,7 @@ protected:
     {
         if (!content.empty())
             std::ofstream(settingsFile) << content;
-        desk = std::make_unique<Desk>(settingsFile, ports, Log());
+        desk = std::make_unique<Desk>(settingsFile, ports, Log(), [this] { return continuedAt; });
         return *desk;
     }
 
@@ -64,6 +66,8 @@ protected:
     }
     std::unique_ptr<Desk> desk;
     Clock::time_point now = Clock::time_point{} + 1h;
+    // When the program was last continued after a stop; never, unless a test says.
+    std::optional<Clock::time_point> continuedAt;
 };
 
 TEST_F(DeskTest, StartsDisconnectedOnTheBuiltInPort)
@@ -295,6 +299,45 @@ TEST_F(DeskTest, AReaderThatEndsItsCodesWithCRIsNamedInTheSettingsFile)
         desk->ToggleConnection(now);
     }
     EXPECT_NE(log.find("\"ENTER\" is none of NONE, CR, LF, CRLF"), std::string::npos) << log;
+}
+
+TEST(LastContinued, IsTheMomentOfTheLatestContinue)
+{
+    (void)LastContinued();  // counting starts
+    const Clock::time_point before = Clock::now();
+    ASSERT_EQ(::raise(SIGCONT), 0);
+    const Clock::time_point after = Clock::now();
+    const std::optional<Clock::time_point> continued = LastContinued();
+    ASSERT_TRUE(continued);
+    EXPECT_GE(*continued, before);
+    EXPECT_LE(*continued, after);
+}
+
+TEST_F(DeskTest, BytesFoundAsTheProgramGoesOnAfterAStopShowNothing)
+{
+    // Stopped after the line was seen at rest: five bytes came in three bursts 60 ms apart, and
+    // the look as the program goes on finds them together. How long they waited is unknowable.
+    // A card that comes once the program runs again shows.
+    Start();
+    ports.Plug("COM4");
+    ConnectAndSeeTheLineRest();
+    ports.Arrive("COM4", {0x01, 0x02});
+    ports.Arrive("COM4", {0x03, 0x04});
+    ports.Arrive("COM4", {0x05});
+    now += 5s;
+    continuedAt = now;
+    desk->PortReadable(desk->View().connection, now + 2ms);
+    now += 2ms;
+    while (desk->NextWake())
+        WakeWhenAsked();
+    EXPECT_EQ(desk->View().cardCode, "00 00 00 00 00");
+
+    now += Desk::ContinuedLookWindow;
+    ports.Arrive("COM4", Code);
+    desk->PortReadable(desk->View().connection, now);
+    while (desk->NextWake())
+        WakeWhenAsked();
+    EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
 }
 
 TEST_F(DeskTest, NewsOfAnEarlierConnectionIsDropped)
