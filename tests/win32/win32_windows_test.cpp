@@ -1436,6 +1436,10 @@ TEST_F(Win32Windows, AFailedSaveIsShownAndTheDialogStaysOpen)
     const HWND main = Open();
     HWND shownDialog = nullptr;
     bool stayedOpen = false;
+    // The left panel names the port in use at every moment: the new one from OK on, while the
+    // dialog stays open too.
+    std::string panelWhileOpen;
+    std::string panelTipWhileOpen;
     WhenTheDialogIsOpen([&](HWND dialog) {
         shownDialog = dialog;
         ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), L"COM7");
@@ -1443,11 +1447,15 @@ TEST_F(Win32Windows, AFailedSaveIsShownAndTheDialogStaysOpen)
         // Once the box has been shown, the dialog is still there for another try, or Anuluj.
         WhenTheDialogIsOpen([&](HWND stillOpen) {
             stayedOpen = true;
+            panelWhileOpen = Panel(main, PortPanel);
+            panelTipWhileOpen = PanelTip(main, PortPanel);
             Command(stillOpen, IDCANCEL);
         });
     });
     Command(main, SettingsCommand);
     EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(panelWhileOpen, "COM7");
+    EXPECT_EQ(panelTipWhileOpen, "COM7");
     ASSERT_EQ(shownBoxes.size(), 1u);
     const ShownBox& box = shownBoxes[0];
     EXPECT_EQ(Narrow(box.caption), "Vorlin Desktop");
