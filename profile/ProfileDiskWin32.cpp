@@ -143,8 +143,13 @@ constexpr std::string_view HeldElsewhere =
 
 // Writes `bytes` over the file at `target` where it is, as Windows' own profile functions do: the
 // whole new content with one write from its start, then the size set and everything flushed.
-// Programs that have the file open to read it may go on; nobody may write or replace it meanwhile,
-// so that two saves never mix.
+//
+// Programs that have the file open may go on with what they allow others. The file is first opened
+// letting others only read it, so that another save (another copy of this program) cannot write it
+// meanwhile and two saves never mix. A program that has the file open to write it itself refuses
+// that, even when it lets others write too (an editor may); the file is then opened sharing writing
+// as well, as Windows' own profile functions open it, which succeeds only when every program that
+// has it open lets others write it.
 //
 // Unlike a replace, this is not safe against a power cut: until the flush has finished, the disk
 // may hold the old bytes, the new ones, or a mix of both (the start of the new text over the old,
@@ -152,10 +157,18 @@ constexpr std::string_view HeldElsewhere =
 // the value being saved, may be lost.
 Result<void> WriteInPlace(const FilePath& target, std::string_view bytes)
 {
-    const UniqueHandle handle(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    constexpr DWORD Sharing[] = {FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    UniqueHandle handle;
+    DWORD refused = ERROR_SUCCESS;
+    for (const DWORD share : Sharing) {
+        handle.Reset(::CreateFileW(target.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        refused = ::GetLastError();
+        if (handle.Valid() || refused != ERROR_SHARING_VIOLATION)
+            break;
+    }
     if (!handle.Valid())
-        return LastError();
+        return SystemFailure(refused);
     if (Result<void> written = WriteAll(handle, bytes); !written)
         return written;
     if (!::SetEndOfFile(handle.Get()) || !::FlushFileBuffers(handle.Get()))

@@ -289,7 +289,8 @@ TEST_F(ProfileWin32, AHiddenFileStaysHidden)
     EXPECT_EQ(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
 }
 
-// Another program holds the settings file open to read it, sharing what it shares.
+// Another program holds the settings file open to read it, or to read and write it, sharing what
+// it shares.
 enum class HeldOutcome {
     Saved,
     RefusedAsHeld,  // the file was read, but may not be written
@@ -298,21 +299,30 @@ enum class HeldOutcome {
 
 struct HeldCase {
     const char* name;
+    DWORD access;
     DWORD share;
     HeldOutcome outcome;
 };
 
 std::ostream& operator<<(std::ostream& out, const HeldCase& c) { return out << c.name; }
 
+constexpr DWORD Reading = GENERIC_READ;
+constexpr DWORD ReadingAndWriting = GENERIC_READ | GENERIC_WRITE;
+
 // A file open for reading that shares deletion as well may be replaced on Windows; Wine replaces
 // no file that is open. Where the replace is refused, a holder that shares writing lets the save
-// write the file in place, as Windows' own profile functions do; one that does not share writing
-// keeps the file as it was.
+// write the file in place, as Windows' own profile functions do, whether or not it writes the file
+// itself; one that does not share writing keeps the file as it was.
 const HeldCase HeldCases[] = {
-    {"SharingEverything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, HeldOutcome::Saved},
-    {"SharingReadingAndWritingAsEditorsDo", FILE_SHARE_READ | FILE_SHARE_WRITE, HeldOutcome::Saved},
-    {"SharingOnlyReading", FILE_SHARE_READ, HeldOutcome::RefusedAsHeld},
-    {"SharingNothing", 0, HeldOutcome::RefusedUnread},
+    {"SharingEverything", Reading, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, HeldOutcome::Saved},
+    {"SharingReadingAndWritingAsEditorsDo", Reading, FILE_SHARE_READ | FILE_SHARE_WRITE, HeldOutcome::Saved},
+    {"SharingOnlyReading", Reading, FILE_SHARE_READ, HeldOutcome::RefusedAsHeld},
+    {"SharingNothing", Reading, 0, HeldOutcome::RefusedUnread},
+    {"WritingItSharingEverything", ReadingAndWriting, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+     HeldOutcome::Saved},
+    {"WritingItSharingReadingAndWriting", ReadingAndWriting, FILE_SHARE_READ | FILE_SHARE_WRITE, HeldOutcome::Saved},
+    {"WritingItSharingOnlyReading", ReadingAndWriting, FILE_SHARE_READ, HeldOutcome::RefusedAsHeld},
+    {"WritingItSharingNothing", ReadingAndWriting, 0, HeldOutcome::RefusedUnread},
 };
 
 class ProfileHeldElsewhere : public ProfileWin32, public ::testing::WithParamInterface<HeldCase> { };
@@ -322,7 +332,7 @@ TEST_P(ProfileHeldElsewhere, SavesOrSaysWhyAndLeavesTheFileWhole)
     const HeldCase& c = GetParam();
     const std::string old = "; kept\r\n[CONFIG]\r\nCOMPORT=COM3 with a long name\r\nOTHER=1\r\n";
     WriteBytes(file, old);
-    UniqueHandle holder(::CreateFileW(file.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING,
+    UniqueHandle holder(::CreateFileW(file.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(holder.Valid());
 
