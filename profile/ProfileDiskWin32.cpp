@@ -178,12 +178,61 @@ Result<void> WriteInPlace(const FilePath& target, std::string_view bytes)
 
 }  // namespace
 
-// The file a save replaces: through a symbolic link, so that the link stays a link and the file it
-// leads to gets the new value.
+namespace {
+
+// The path the system gives the file or folder open as `handle`, through every link, in the form
+// "\\?\C:\folder\name".
+Result<FilePath> FinalPathOf(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (length == 0)
+            return LastError();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+}
+
+// A folder's path without the separator at its end, to compare.
+std::wstring_view WithoutEndSeparator(std::wstring_view folder)
+{
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.remove_suffix(1);
+    return folder;
+}
+
+// Whether `file` is the name that `final`, the path the system gives the file opened by it, ends in:
+// the same name in the same folder, which no link led away from. Unknown (false) when its folder
+// cannot be asked.
+bool NamesItsOwnFile(const FilePath& file, const FilePath& final)
+{
+    const std::wstring folder = FolderOf(file);
+    const UniqueHandle opened(::CreateFileW(folder.empty() ? L"." : folder.c_str(), 0,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!opened.Valid())
+        return false;
+    const Result<FilePath> finalFolder = FinalPathOf(opened.Get());
+    return finalFolder && os::SameNames(WithoutEndSeparator(*finalFolder), WithoutEndSeparator(FolderOf(final)))
+        && os::SameNames(os::NameOf(file), os::NameOf(final));
+}
+
+}  // namespace
+
+// The file a save replaces: through symbolic links, so that the links stay links and the file they
+// lead to gets the new value (a new file beside it). Windows marks its own links as reparse points;
+// Wine shows a Linux link as the file it leads to, with nothing to mark it. So the name is also
+// compared with the path the system gives the file opened by it: a name that is that file's own is
+// kept as it was written, and any other leads elsewhere, where the save goes.
 Result<FilePath> ResolveLinks(const FilePath& file)
 {
     const DWORD attributes = ::GetFileAttributesW(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return file;
     const UniqueHandle handle(::CreateFileW(file.c_str(), 0,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -192,18 +241,13 @@ Result<FilePath> ResolveLinks(const FilePath& file)
         // A dangling link: the save makes the file it names, as a save through a path would.
         return file;
     }
-    std::wstring target(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(
-            handle.Get(), target.data(), static_cast<DWORD>(target.size()), FILE_NAME_NORMALIZED);
-        if (length == 0)
-            return LastError();
-        if (length < target.size()) {
-            target.resize(length);
-            return target;
-        }
-        target.resize(length + 1);
-    }
+    Result<FilePath> final = FinalPathOf(handle.Get());
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return final;
+    // Where the system cannot say, the name is taken as the file's own, as nothing marks it a link.
+    if (!final || NamesItsOwnFile(file, *final))
+        return file;
+    return final;
 }
 
 // A save cut short by a crash or a power cut leaves its temporary file behind. One older than a
