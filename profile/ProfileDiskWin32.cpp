@@ -186,8 +186,8 @@ Result<FilePath> FinalPathOf(HANDLE handle)
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length =
-            ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                         FILE_NAME_NORMALIZED);
         if (length == 0)
             return LastError();
         if (length < path.size()) {
@@ -218,7 +218,8 @@ bool NamesItsOwnFile(const FilePath& file, const FilePath& final)
     if (!opened.Valid())
         return false;
     const Result<FilePath> finalFolder = FinalPathOf(opened.Get());
-    return finalFolder && os::SameNames(WithoutEndSeparator(*finalFolder), WithoutEndSeparator(FolderOf(final)))
+    return finalFolder
+        && os::SameNames(WithoutEndSeparator(*finalFolder), WithoutEndSeparator(FolderOf(final)))
         && os::SameNames(os::NameOf(file), os::NameOf(final));
 }
 
