@@ -207,8 +207,8 @@ std::wstring_view WithoutEndSeparator(std::wstring_view folder)
 }
 
 // Whether `file` is the name that `final`, the path the system gives the file opened by it, ends in:
-// the same name in the same folder, which no link led away from. Unknown (false) when its folder
-// cannot be asked.
+// the same name in the same folder, which no link led away from. False when its folder cannot be
+// asked: the save then goes to `final`, which is that file all the same.
 bool NamesItsOwnFile(const FilePath& file, const FilePath& final)
 {
     const std::wstring folder = FolderOf(file);
