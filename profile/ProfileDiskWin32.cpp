@@ -143,8 +143,13 @@ constexpr std::string_view HeldElsewhere =
 
 // Writes `bytes` over the file at `target` where it is, as Windows' own profile functions do: the
 // whole new content with one write from its start, then the size set and everything flushed.
-// Programs that have the file open to read it may go on; nobody may write or replace it meanwhile,
-// so that two saves never mix.
+//
+// Programs that have the file open may go on with what they allow others. The file is first opened
+// letting others only read it, so that another save (another copy of this program) cannot write it
+// meanwhile and two saves never mix. A program that has the file open to write it itself refuses
+// that, even when it lets others write too (an editor may); the file is then opened sharing writing
+// as well, as Windows' own profile functions open it, which succeeds only when every program that
+// has it open lets others write it.
 //
 // Unlike a replace, this is not safe against a power cut: until the flush has finished, the disk
 // may hold the old bytes, the new ones, or a mix of both (the start of the new text over the old,
@@ -152,10 +157,18 @@ constexpr std::string_view HeldElsewhere =
 // the value being saved, may be lost.
 Result<void> WriteInPlace(const FilePath& target, std::string_view bytes)
 {
-    const UniqueHandle handle(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    constexpr DWORD Sharing[] = {FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    UniqueHandle handle;
+    DWORD refused = ERROR_SUCCESS;
+    for (const DWORD share : Sharing) {
+        handle.Reset(::CreateFileW(target.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        refused = ::GetLastError();
+        if (handle.Valid() || refused != ERROR_SHARING_VIOLATION)
+            break;
+    }
     if (!handle.Valid())
-        return LastError();
+        return SystemFailure(refused);
     if (Result<void> written = WriteAll(handle, bytes); !written)
         return written;
     if (!::SetEndOfFile(handle.Get()) || !::FlushFileBuffers(handle.Get()))
@@ -165,12 +178,62 @@ Result<void> WriteInPlace(const FilePath& target, std::string_view bytes)
 
 }  // namespace
 
-// The file a save replaces: through a symbolic link, so that the link stays a link and the file it
-// leads to gets the new value.
+namespace {
+
+// The path the system gives the file or folder open as `handle`, through every link, in the form
+// "\\?\C:\folder\name".
+Result<FilePath> FinalPathOf(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                         FILE_NAME_NORMALIZED);
+        if (length == 0)
+            return LastError();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+}
+
+// A folder's path without the separator at its end, to compare.
+std::wstring_view WithoutEndSeparator(std::wstring_view folder)
+{
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.remove_suffix(1);
+    return folder;
+}
+
+// Whether `file` is the name that `final`, the path the system gives the file opened by it, ends in:
+// the same name in the same folder, which no link led away from. False when its folder cannot be
+// asked: the save then goes to `final`, which is that file all the same.
+bool NamesItsOwnFile(const FilePath& file, const FilePath& final)
+{
+    const std::wstring folder = FolderOf(file);
+    const UniqueHandle opened(::CreateFileW(folder.empty() ? L"." : folder.c_str(), 0,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!opened.Valid())
+        return false;
+    const Result<FilePath> finalFolder = FinalPathOf(opened.Get());
+    return finalFolder
+        && os::SameNames(WithoutEndSeparator(*finalFolder), WithoutEndSeparator(FolderOf(final)))
+        && os::SameNames(os::NameOf(file), os::NameOf(final));
+}
+
+}  // namespace
+
+// The file a save replaces: through symbolic links, so that the links stay links and the file they
+// lead to gets the new value (a new file beside it). Windows marks its own links as reparse points;
+// Wine shows a Linux link as the file it leads to, with nothing to mark it. So the name is also
+// compared with the path the system gives the file opened by it: a name that is that file's own is
+// kept as it was written, and any other leads elsewhere, where the save goes.
 Result<FilePath> ResolveLinks(const FilePath& file)
 {
     const DWORD attributes = ::GetFileAttributesW(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return file;
     const UniqueHandle handle(::CreateFileW(file.c_str(), 0,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -179,18 +242,13 @@ Result<FilePath> ResolveLinks(const FilePath& file)
         // A dangling link: the save makes the file it names, as a save through a path would.
         return file;
     }
-    std::wstring target(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(
-            handle.Get(), target.data(), static_cast<DWORD>(target.size()), FILE_NAME_NORMALIZED);
-        if (length == 0)
-            return LastError();
-        if (length < target.size()) {
-            target.resize(length);
-            return target;
-        }
-        target.resize(length + 1);
-    }
+    Result<FilePath> final = FinalPathOf(handle.Get());
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return final;
+    // Where the system cannot say, the name is taken as the file's own, as nothing marks it a link.
+    if (!final || NamesItsOwnFile(file, *final))
+        return file;
+    return final;
 }
 
 // A save cut short by a crash or a power cut leaves its temporary file behind. One older than a

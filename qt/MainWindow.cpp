@@ -104,8 +104,15 @@ void MainWindow::openSettings()
 PortSettingsDialog& MainWindow::settingsDialog()
 {
     if (settingsDialog_ == nullptr)
-        settingsDialog_ =
-            new PortSettingsDialog([this](const std::string& port) { return desk_.ChoosePort(port); }, this);
+        settingsDialog_ = new PortSettingsDialog(
+            [this](const std::string& port) {
+                // The port is in use from here on, also when it cannot be remembered and the dialog
+                // stays open: the window names it at once.
+                Result<void> chosen = desk_.ChoosePort(port);
+                showDesk();
+                return chosen;
+            },
+            this);
     return *settingsDialog_;
 }
 

@@ -20,11 +20,16 @@ bool StartsWithComIgnoringCase(std::string_view name)
 std::string SerialDevicePath(std::string_view portName)
 {
     // Windows' device namespace, where its program opens every COM name (and the only place COM10
-    // and above can be opened there): \\.\COM5 is COM5.
-    constexpr std::string_view deviceNamespace = "\\\\.\\";
+    // and above can be opened there): \\.\COM5 is COM5, and so is \\?\COM5, which Windows also
+    // takes.
+    constexpr std::string_view deviceNamespacePrefixes[] = {"\\\\.\\", "\\\\?\\"};
     std::string_view name = portName;
-    if (name.starts_with(deviceNamespace))
-        name.remove_prefix(deviceNamespace.size());
+    for (const std::string_view prefix : deviceNamespacePrefixes) {
+        if (name.starts_with(prefix)) {
+            name.remove_prefix(prefix.size());
+            break;
+        }
+    }
     if (!StartsWithComIgnoringCase(name))
         return std::string(portName);
 

@@ -4,6 +4,7 @@
 
 #include "desk/Desk.h"
 #include "desk/ErrorBoxContent.h"
+#include "desk/PortFailureText.h"
 #include "platform/DetailedError.h"
 
 #include <chrono>
@@ -102,6 +103,56 @@ TEST(PortToolTip, IsTheWholeNameAndUnderItWhyTheSettingsCouldNotBeRead)
     view.portName = "COM4";
     view.portNote = "Unable to read /opt/v.ini: Is a directory";
     EXPECT_EQ(view.PortToolTip(), "COM4\nUnable to read /opt/v.ini: Is a directory");
+}
+
+// --- why a port would not open ---------------------------------------------------------------------
+
+// A name with a character that cannot be seen, or that looks like another one usual in port names,
+// would read as a name that should have worked: the reason shows such characters by their code.
+// Every other name, and every byte that is not UTF-8, is shown as it is.
+TEST(DescribePortFailure, ShowsCharactersThatCannotBeSeenOrLookLikeOthersByTheirCode)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        // Ordinary names.
+        {"COM5", "COM5"},
+        {"\\\\.\\COM5", "\\\\.\\COM5"},
+        {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+         "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
+        {"C:\\Zażółć gęślą jaźń\\czytnik kart", "C:\\Zażółć gęślą jaźń\\czytnik kart"},
+        {"/dev/ttyÜSB0 → ÉÇ", "/dev/ttyÜSB0 → ÉÇ"},
+        {"/tmp/czytnik-\xbf", "/tmp/czytnik-\xbf"},
+        {"/tmp/\xe2\x80", "/tmp/\xe2\x80"},
+        // Characters that cannot be seen: zero-width, format and direction marks, spaces other
+        // than the ordinary one, controls.
+        {"COM5\u200B", "COM5<U+200B>"},
+        {"\u200DCOM5", "<U+200D>COM5"},
+        {"CO\u00ADM5", "CO<U+00AD>M5"},
+        {"COM\u20605", "COM<U+2060>5"},
+        {"COM5\uFEFF", "COM5<U+FEFF>"},
+        {"\u202ECOM5", "<U+202E>COM5"},
+        {"COM5\u00A0", "COM5<U+00A0>"},
+        {"COM5\u3000", "COM5<U+3000>"},
+        {"COM5\t", "COM5<U+0009>"},
+        {"COM5\x7f", "COM5<U+007F>"},
+        {"COM5\u0085", "COM5<U+0085>"},
+        {"COM5\uFE0F", "COM5<U+FE0F>"},
+        {"COM5\U000E0041", "COM5<U+E0041>"},
+        // Letters and digits that look like ASCII ones: Cyrillic, Greek, fullwidth, Roman numerals,
+        // the Kelvin sign.
+        {"\u0421\u041E\u041C5", "<U+0421><U+041E><U+041C>5"},
+        {"C\u039FM5", "C<U+039F>M5"},
+        {"/dev/ttyU\u0405B0", "/dev/ttyU<U+0405>B0"},
+        {"\uFF23\uFF2F\uFF2D\uFF15", "<U+FF23><U+FF2F><U+FF2D><U+FF15>"},
+        {"CO\u216F5", "CO<U+216F>5"},
+        {"\u212AOM5", "<U+212A>OM5"},
+    };
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(DescribePortFailure(NotASerialDevice(name)), shown + " nie jest portem szeregowym") << name;
+        PortOpenFailure missing;
+        missing.problem = PortOpenProblem::Missing;
+        missing.path = name;
+        EXPECT_EQ(DescribePortFailure(missing), "Urządzenie " + shown + " nie istnieje") << name;
+    }
 }
 
 // --- the wait until the next wake-up ---------------------------------------------------------------

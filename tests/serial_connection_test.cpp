@@ -348,12 +348,21 @@ TEST(SerialDeviceName, WindowsPortNamesStandForTheBuiltInPorts)
         {"/dev/ttyUSB0", "/dev/ttyUSB0"},
         {"/dev/COM1", "/dev/COM1"},
         {"", ""},
-        // Windows' device namespace, where its program opens every COM name.
+        // Windows' device namespace, where its program opens every COM name, written either way
+        // Windows takes it.
         {"\\\\.\\COM5", "/dev/ttyS4"},
         {"\\\\.\\com12", "/dev/ttyS11"},
         {"\\\\.\\COM0", "\\\\.\\COM0"},
         {"\\\\.\\CNCA0", "\\\\.\\CNCA0"},
         {"\\\\.\\", "\\\\.\\"},
+        {"\\\\?\\COM5", "/dev/ttyS4"},
+        {"\\\\?\\com12", "/dev/ttyS11"},
+        {"\\\\?\\COM0", "\\\\?\\COM0"},
+        {"\\\\?\\CNCA0", "\\\\?\\CNCA0"},
+        {"\\\\?\\", "\\\\?\\"},
+        // Only one prefix, and only at the start.
+        {"\\\\.\\\\\\?\\COM5", "\\\\.\\\\\\?\\COM5"},
+        {"/dev/\\\\?\\COM5", "/dev/\\\\?\\COM5"},
     };
     for (const auto& [name, path] : cases)
         EXPECT_EQ(SerialDevicePath(name), path) << name;

@@ -291,6 +291,10 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
 
     QString shown;
     QString reason;
+    // The left panel names the port in use at every moment: the new one from OK on, while the box
+    // says why it was not remembered and while the dialog stays open.
+    const auto portPanel = [this] { return Child<PanelStatusBar>(*window, "statusBar")->panelText(0); };
+    QString panelUnderTheBox;
     UseDialog([&] {
         Type("/dev/ttyUSB2");
         QTimer::singleShot(0, [&] {
@@ -298,10 +302,14 @@ TEST_F(SettingsDialog, AFailedSaveIsShownAndTheDialogStaysOpen)
             ASSERT_NE(box, nullptr);
             shown = box->text();
             reason = box->informativeText();
+            panelUnderTheBox = portPanel();
             box->accept();
         });
         Click(Child<QPushButton>(*dialog, "okButton"));
         EXPECT_TRUE(dialog->isVisible()) << "the dialog must stay open under the error";
+        EXPECT_EQ(panelUnderTheBox, "/dev/ttyUSB2");
+        EXPECT_EQ(portPanel(), "/dev/ttyUSB2") << "while the dialog stays open";
+        EXPECT_EQ(Child<PanelStatusBar>(*window, "statusBar")->panelToolTip(0), "/dev/ttyUSB2");
         Click(Child<QPushButton>(*dialog, "cancelButton"));
     });
 

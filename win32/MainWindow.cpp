@@ -193,8 +193,13 @@ void MainWindow::PlaceStatusPanels(UINT dpi)
 PortSettingsDialog& MainWindow::SettingsDialog()
 {
     if (!settingsDialog_)
-        settingsDialog_ = std::make_unique<PortSettingsDialog>(
-            window_, [this](const std::string& port) { return desk_.ChoosePort(port); });
+        settingsDialog_ = std::make_unique<PortSettingsDialog>(window_, [this](const std::string& port) {
+            // The port is in use from here on, also when it cannot be remembered and the dialog
+            // stays open: the window names it at once.
+            Result<void> chosen = desk_.ChoosePort(port);
+            ShowDesk();
+            return chosen;
+        });
     return *settingsDialog_;
 }
 

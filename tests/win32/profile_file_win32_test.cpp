@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -289,7 +291,8 @@ TEST_F(ProfileWin32, AHiddenFileStaysHidden)
     EXPECT_EQ(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
 }
 
-// Another program holds the settings file open to read it, sharing what it shares.
+// Another program holds the settings file open to read it, or to read and write it, sharing what
+// it shares.
 enum class HeldOutcome {
     Saved,
     RefusedAsHeld,  // the file was read, but may not be written
@@ -298,21 +301,30 @@ enum class HeldOutcome {
 
 struct HeldCase {
     const char* name;
+    DWORD access;
     DWORD share;
     HeldOutcome outcome;
 };
 
 std::ostream& operator<<(std::ostream& out, const HeldCase& c) { return out << c.name; }
 
+constexpr DWORD Reading = GENERIC_READ;
+constexpr DWORD ReadingAndWriting = GENERIC_READ | GENERIC_WRITE;
+
 // A file open for reading that shares deletion as well may be replaced on Windows; Wine replaces
 // no file that is open. Where the replace is refused, a holder that shares writing lets the save
-// write the file in place, as Windows' own profile functions do; one that does not share writing
-// keeps the file as it was.
+// write the file in place, as Windows' own profile functions do, whether or not it writes the file
+// itself; one that does not share writing keeps the file as it was.
 const HeldCase HeldCases[] = {
-    {"SharingEverything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, HeldOutcome::Saved},
-    {"SharingReadingAndWritingAsEditorsDo", FILE_SHARE_READ | FILE_SHARE_WRITE, HeldOutcome::Saved},
-    {"SharingOnlyReading", FILE_SHARE_READ, HeldOutcome::RefusedAsHeld},
-    {"SharingNothing", 0, HeldOutcome::RefusedUnread},
+    {"SharingEverything", Reading, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, HeldOutcome::Saved},
+    {"SharingReadingAndWritingAsEditorsDo", Reading, FILE_SHARE_READ | FILE_SHARE_WRITE, HeldOutcome::Saved},
+    {"SharingOnlyReading", Reading, FILE_SHARE_READ, HeldOutcome::RefusedAsHeld},
+    {"SharingNothing", Reading, 0, HeldOutcome::RefusedUnread},
+    {"WritingItSharingEverything", ReadingAndWriting, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+     HeldOutcome::Saved},
+    {"WritingItSharingReadingAndWriting", ReadingAndWriting, FILE_SHARE_READ | FILE_SHARE_WRITE, HeldOutcome::Saved},
+    {"WritingItSharingOnlyReading", ReadingAndWriting, FILE_SHARE_READ, HeldOutcome::RefusedAsHeld},
+    {"WritingItSharingNothing", ReadingAndWriting, 0, HeldOutcome::RefusedUnread},
 };
 
 class ProfileHeldElsewhere : public ProfileWin32, public ::testing::WithParamInterface<HeldCase> { };
@@ -322,7 +334,7 @@ TEST_P(ProfileHeldElsewhere, SavesOrSaysWhyAndLeavesTheFileWhole)
     const HeldCase& c = GetParam();
     const std::string old = "; kept\r\n[CONFIG]\r\nCOMPORT=COM3 with a long name\r\nOTHER=1\r\n";
     WriteBytes(file, old);
-    UniqueHandle holder(::CreateFileW(file.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING,
+    UniqueHandle holder(::CreateFileW(file.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(holder.Valid());
 
@@ -436,6 +448,137 @@ TEST_F(ProfileWin32, SavesBesideTheFileHoweverItsPathIsWritten)
 
 // The settings file's name is the executable's with its last extension replaced, the folders left
 // as they are, however the path is written.
+// Symbolic links that a test makes, and removes again, each before what it leads to goes. Made and
+// removed as Windows does it (a link needs the privilege, or developer mode), except under Wine,
+// whose own calls act on the file a link leads to (CreateSymbolicLinkW makes nothing though it says
+// it did, DeleteFileW removes the target) and which can remove no link that leads nowhere: there
+// they are Linux links, made and removed by ln and rm, which Wine starts as it starts a Windows
+// program, on the Linux paths it names. It hands back no handle to such a program to wait on, so
+// what it does is waited for.
+class SymbolicLinks {
+public:
+    SymbolicLinks() = default;
+    SymbolicLinks(const SymbolicLinks&) = delete;
+    SymbolicLinks& operator=(const SymbolicLinks&) = delete;
+    ~SymbolicLinks() { RemoveAll(); }
+
+    // A link at `link` leading to `target` (relative to the link's folder, or absolute), which must
+    // be there; whether it was made.
+    bool Make(const fs::path& link, const fs::path& target)
+    {
+        if (!fs::exists(target.is_absolute() ? target : link.parent_path() / target))
+            return false;
+        links_.push_back(link);
+        if (unixFileName_ == nullptr) {
+            return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+                && Exists(link);
+        }
+        const std::wstring unixTarget = target.is_absolute() ? UnixName(target) : target.generic_wstring();
+        return RunOnLinux(L"/bin/ln -s \"" + unixTarget + L"\" \"" + UnixName(link) + L"\"")
+            && WaitUntil([&] { return Exists(link); });
+    }
+
+    void RemoveAll()
+    {
+        for (const fs::path& link : links_) {
+            if (unixFileName_ == nullptr)
+                ::DeleteFileW(link.c_str());
+            else if (RunOnLinux(L"/bin/rm -f \"" + UnixName(link) + L"\""))
+                WaitUntil([&] { return !Exists(link); });
+        }
+        links_.clear();
+    }
+
+private:
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+
+    static bool Exists(const fs::path& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+    static bool WaitUntil(const std::function<bool()>& done)
+    {
+        for (int look = 0; look < 500 && !done(); ++look)
+            ::Sleep(10);
+        return done();
+    }
+
+    std::wstring UnixName(const fs::path& path) const
+    {
+        char* name = unixFileName_(path.c_str());
+        const std::wstring wide = name != nullptr ? Widen(name) : L"";
+        ::HeapFree(::GetProcessHeap(), 0, name);
+        return wide;
+    }
+
+    static bool RunOnLinux(std::wstring command)
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &started))
+            return false;
+        const UniqueHandle process(started.hProcess);
+        const UniqueHandle thread(started.hThread);
+        return true;
+    }
+
+    // Wine's own export: only Wine has it.
+    const UnixFileName unixFileName_ = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    std::vector<fs::path> links_;
+};
+
+std::vector<std::wstring> NamesIn(const fs::path& folder)
+{
+    std::vector<std::wstring> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The settings file may be a symbolic link: a save replaces the file it leads to (through a chain
+// of links too), beside that file, and the link stays, as on Linux.
+TEST_F(ProfileWin32, ASaveThroughASymbolicLinkReplacesTheFileItLeadsTo)
+{
+    const fs::path elsewhere = folder / L"elsewhere";
+    fs::create_directory(elsewhere);
+    const fs::path real = elsewhere / L"real.ini";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<fs::path, fs::path>> links;  // link and where it leads, the settings file first
+        std::vector<std::wstring> namesBeside;              // the names in the settings file's folder
+    };
+    const Case cases[] = {
+        {"Absolute", {{file, real}}, {L"elsewhere", L"vorlin-desktop.ini"}},
+        {"Relative", {{file, L"elsewhere\\real.ini"}}, {L"elsewhere", L"vorlin-desktop.ini"}},
+        {"AChainOfLinks",
+         {{file, folder / L"middle.ini"}, {folder / L"middle.ini", L"elsewhere\\real.ini"}},
+         {L"elsewhere", L"middle.ini", L"vorlin-desktop.ini"}},
+    };
+    SymbolicLinks made;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        made.RemoveAll();
+        WriteBytes(real, "; kept\r\n[CONFIG]\r\nCOMPORT=COM3\r\n");
+        // Each link after what it leads to.
+        for (auto link = c.links.rbegin(); link != c.links.rend(); ++link) {
+            if (!made.Make(link->first, link->second))
+                GTEST_SKIP() << "no symbolic link can be made here";
+        }
+
+        for (const char* port : {"COM4", "COM5"}) {
+            ASSERT_TRUE(Saved(profile::WriteString(file, "CONFIG", "COMPORT", port)));
+            const std::string saved = std::string("; kept\r\n[CONFIG]\r\nCOMPORT=") + port + "\r\n";
+            EXPECT_EQ(ReadBytes(real), saved) << "the file the link leads to";
+            EXPECT_EQ(ReadBytes(file), saved) << "through the link";
+            EXPECT_EQ(profile::ReadString(file, "CONFIG", "COMPORT", "COM1"), port);
+        }
+        EXPECT_EQ(NamesIn(folder), c.namesBeside);
+        EXPECT_EQ(NamesIn(elsewhere), std::vector<std::wstring>{L"real.ini"});
+    }
+}
+
 TEST(ReplaceExtensionWin32, ReplacesTheFileNamesLastExtensionOnly)
 {
     const std::pair<std::wstring, std::wstring> cases[] = {

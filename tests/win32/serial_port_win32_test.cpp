@@ -478,6 +478,22 @@ TEST(PortOpenFailureWin32Text, AFileAnotherProgramHoldsIsNoPortRatherThanBusy)
     EXPECT_EQ(DescribePortFailure(port.Error()), name + " nie jest portem szeregowym");
 }
 
+// A name that looks like COM5 but is no port name is refused before anything is opened, and the
+// reason shows what makes it another name.
+TEST(PortOpenFailureWin32Text, ACharacterThatCannotBeSeenIsShownByItsCode)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"COM5\u200B", "COM5<U+200B> nie jest portem szeregowym"},
+        {"\u0421OM5", "<U+0421>OM5 nie jest portem szeregowym"},
+    };
+    for (const auto& [name, reason] : cases) {
+        Result<SerialPort, PortOpenFailure> port = SerialPort::Open(name);
+        ASSERT_FALSE(port) << name;
+        EXPECT_EQ(port.Error().problem, PortOpenProblem::NotASerialDevice) << name;
+        EXPECT_EQ(DescribePortFailure(port.Error()), reason);
+    }
+}
+
 TEST(PortOpenFailureWin32Text, AccessDeniedOnADeviceNameStillMeansBusy)
 {
     // What Wine cannot show on a port (it lets a second program open it) is asked of the

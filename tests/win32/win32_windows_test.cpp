@@ -461,6 +461,42 @@ TEST_F(Win32Windows, StartsOnTheBuiltInPortOrTheRememberedOne)
     EXPECT_EQ(PanelTip(main, PortPanel), "COM15");
 }
 
+// A settings file that is there but cannot be read leaves the window on the built-in port, as if
+// there were none; the reason is in the port panel's tooltip, for whoever looks, and nothing pops up.
+TEST_F(Win32Windows, TellsWhyTheSettingsFileCannotBeReadInThePortPanelsTooltip)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;  // empty: the file is read
+    };
+    const Case cases[] = {
+        {"TooLarge",
+         [&] {
+             std::ofstream(settingsFile, std::ios::binary)
+                 << "[CONFIG]\r\nCOMPORT=COM5\r\n" << std::string(1024 * 1024, ';');
+         },
+         "The file is larger than 1 MiB, the most a settings file may hold."},
+        {"NulBytes",
+         [&] { std::ofstream(settingsFile, std::ios::binary) << std::string("[CONFIG]\r\nCOMPORT=COM5\r\n\0", 25); },
+         "The file contains NUL bytes and is not a text settings file."},
+        {"Folder", [&] { fs::create_directory(settingsFile); }, "It is a folder, not a file."},
+        {"Readable", [&] { std::ofstream(settingsFile, std::ios::binary) << "[OTHER]\r\n"; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        fs::remove_all(settingsFile);
+        c.make();
+        const HWND main = Open();
+        EXPECT_EQ(Panel(main, PortPanel), "COM4");
+        const std::string reason =
+            c.reason.empty() ? "" : "\nUnable to read " + Narrow(settingsFile.wstring()) + ": " + c.reason;
+        EXPECT_EQ(PanelTip(main, PortPanel), "COM4" + reason);
+        EXPECT_TRUE(shownBoxes.empty()) << "nothing pops up";
+    }
+}
+
 // The layout of the window at 96 dpi, as drawn, and again at 150 %.
 TEST_F(Win32Windows, IsLaidOutAtItsPixelsAndScalesWithTheDpi)
 {
@@ -1460,6 +1496,10 @@ TEST_F(Win32Windows, AFailedSaveIsShownAndTheDialogStaysOpen)
     const HWND main = Open();
     HWND shownDialog = nullptr;
     bool stayedOpen = false;
+    // The left panel names the port in use at every moment: the new one from OK on, while the
+    // dialog stays open too.
+    std::string panelWhileOpen;
+    std::string panelTipWhileOpen;
     WhenTheDialogIsOpen([&](HWND dialog) {
         shownDialog = dialog;
         ::SetWindowTextW(::GetDlgItem(dialog, PortComboId), L"COM7");
@@ -1467,11 +1507,15 @@ TEST_F(Win32Windows, AFailedSaveIsShownAndTheDialogStaysOpen)
         // Once the box has been shown, the dialog is still there for another try, or Anuluj.
         WhenTheDialogIsOpen([&](HWND stillOpen) {
             stayedOpen = true;
+            panelWhileOpen = Panel(main, PortPanel);
+            panelTipWhileOpen = PanelTip(main, PortPanel);
             Command(stillOpen, IDCANCEL);
         });
     });
     Command(main, SettingsCommand);
     EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(panelWhileOpen, "COM7");
+    EXPECT_EQ(panelTipWhileOpen, "COM7");
     ASSERT_EQ(shownBoxes.size(), 1u);
     const ShownBox& box = shownBoxes[0];
     EXPECT_EQ(Narrow(box.caption), "Vorlin Desktop");
