@@ -16,6 +16,8 @@
 //                         "-" for any), prints "window <left> <top> <right> <bottom>" or "none"
 //     close               asks the window last found to close (WM_CLOSE), prints "closed" once it is
 //                         gone or hidden (or "timeout")
+//     watch ID            reads the text of the window's control ID (WM_GETTEXT) every 10 ms from
+//                         now on: prints "watching <text>", then "text <text>" each time it changes
 // and at the end of its input asks the window to close (WM_CLOSE), ends the program if it is still
 // there 5 s later, and prints "exit <exit code>".
 //
@@ -24,11 +26,14 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -76,11 +81,23 @@ HWND WaitForWindow(HANDLE process, WindowWanted wanted, DWORD timeoutMs)
     }
 }
 
-void PrintRectangle(HWND window)
+// The watch prints from a thread of its own: each answer is printed whole, under this lock.
+std::mutex printing;
+
+void Print(const std::string& line)
+{
+    const std::lock_guard lock(printing);
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string RectangleText(HWND window)
 {
     RECT r{};
     GetWindowRect(window, &r);
-    std::printf(" %ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    char text[64];
+    std::snprintf(text, sizeof text, " %ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    return text;
 }
 
 std::wstring Wide(const std::string& text)
@@ -97,6 +114,47 @@ unsigned long long FileTimeTicks(const FILETIME& time)
     return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
+std::string Narrow(const std::wstring& wide)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                           0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,
+                        nullptr);
+    return text;
+}
+
+// A control's text through WM_GETTEXT, which Wine carries across processes; nothing when the
+// window does not answer (gone, or busy for a second).
+bool ControlText(HWND control, std::wstring& text)
+{
+    wchar_t buffer[256] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+                             1000, &length))
+        return false;
+    text.assign(buffer, length);
+    return true;
+}
+
+// Reads the control's text until `stop`. The program shows at most one code per 100 ms tick, so
+// a look every 10 ms sees every code it shows.
+void WatchText(HWND control, const std::atomic<bool>& stop)
+{
+    std::wstring seen;
+    if (!ControlText(control, seen)) {
+        Print("watching nothing: the control does not answer\n");
+        return;
+    }
+    Print("watching " + Narrow(seen) + "\n");
+    for (std::wstring text; !stop; Sleep(10)) {
+        if (ControlText(control, text) && text != seen) {
+            seen = text;
+            Print("text " + Narrow(seen) + "\n");
+        }
+    }
+}
+
 void Sample(HANDLE process)
 {
     FILETIME created, exited, kernel, user;
@@ -106,7 +164,10 @@ void Sample(HANDLE process)
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(process, &memory, sizeof memory);
-    std::printf("sample %llu %llu\n", cpuMs, static_cast<unsigned long long>(memory.PeakWorkingSetSize));
+    char line[80];
+    std::snprintf(line, sizeof line, "sample %llu %llu\n", cpuMs,
+                  static_cast<unsigned long long>(memory.PeakWorkingSetSize));
+    Print(line);
 }
 
 // As a menu item would: the window handles it in its own time; a message sent after it is handled
@@ -116,7 +177,7 @@ void SendCommand(HWND window, int id)
     SendNotifyMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     DWORD_PTR result;
     const bool handled = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
-    std::printf(handled ? "done\n" : "timeout\n");
+    Print(handled ? "done\n" : "timeout\n");
 }
 
 int Usage()
@@ -205,13 +266,15 @@ int wmain(int argc, wchar_t** argv)
         std::fflush(stdout);
         return 1;
     }
-    std::printf("window %lu %.1f", started.dwProcessId,
-                static_cast<double>(shown.QuadPart - begin.QuadPart) * 1000.0
-                    / static_cast<double>(frequency.QuadPart));
-    PrintRectangle(window);
-    std::fflush(stdout);
+    char shownLine[64];
+    std::snprintf(shownLine, sizeof shownLine, "window %lu %.1f", started.dwProcessId,
+                  static_cast<double>(shown.QuadPart - begin.QuadPart) * 1000.0
+                      / static_cast<double>(frequency.QuadPart));
+    Print(shownLine + RectangleText(window));
 
     HWND other = nullptr;
+    std::atomic<bool> watchEnds{false};
+    std::thread watch;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -230,12 +293,7 @@ int wmain(int argc, wchar_t** argv)
                 {started.dwProcessId, wantedClass == L"-" ? nullptr : wantedClass.c_str(),
                  space == std::string::npos ? nullptr : wantedTitle.c_str(), window, nullptr},
                 5000);
-            if (other) {
-                std::printf("window");
-                PrintRectangle(other);
-            } else {
-                std::printf("none\n");
-            }
+            Print(other ? "window" + RectangleText(other) : "none\n");
         } else if (line == "close" && other) {
             PostMessageW(other, WM_CLOSE, 0, 0);
             const ULONGLONG deadline = GetTickCount64() + 5000;
@@ -243,14 +301,18 @@ int wmain(int argc, wchar_t** argv)
             const auto open = [other] { return IsWindow(other) && IsWindowVisible(other); };
             while (open() && GetTickCount64() < deadline)
                 Sleep(10);
-            std::printf(open() ? "timeout\n" : "closed\n");
+            Print(open() ? "timeout\n" : "closed\n");
             other = nullptr;
+        } else if (line.rfind("watch ", 0) == 0 && !watch.joinable()) {
+            watch = std::thread(WatchText, GetDlgItem(window, std::atoi(line.c_str() + 6)), std::cref(watchEnds));
         } else {
-            std::printf("unknown command\n");
+            Print("unknown command\n");
         }
-        std::fflush(stdout);
     }
 
+    watchEnds = true;
+    if (watch.joinable())
+        watch.join();
     PostMessageW(window, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) {
         std::fprintf(stderr, "window-probe: the program did not end on WM_CLOSE; ending it\n");

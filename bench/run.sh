@@ -9,12 +9,14 @@
 # (default 6) seconds per run of each reader habit, whose code counts are summed over all runs;
 # STALL_SECONDS (default 8) seconds per run with the program stopped at random; CONNECTS (default
 # 20) connects per run onto a held card; HOLDUPS (default 8) hold-ups per run in which a stray
-# byte, a rest and a card all arrive. ONLY (default: all) a comma-separated list of the parts to
-# take: startup, idle, wakeups, latency, habits, stalls, connects, dropping, tick, windows; e.g.
-# ONLY=stalls,connects. The windows part is taken by default only when MinGW-w64 and Wine are
-# installed; ONLY=windows installs them. WINDOWS_PROGRAM (default: the Windows build's
-# vorlin-desktop.exe) and WINDOWS_CLASS (default VorlinDesktopMainWindow, its main window's class)
-# name what it measures beside the bare Win32 window.
+# byte, a rest and a card all arrive; BUSY_SECONDS (default 15) seconds per run of a held card
+# beside busy loops. ONLY (default: all) a comma-separated list of the parts to take: startup,
+# idle, wakeups, latency, habits, stalls, connects, dropping, promise, tick, windows,
+# windows-promise; e.g. ONLY=stalls,connects. The two windows parts are taken by default only
+# when MinGW-w64 and Wine are installed; naming one in ONLY installs them. WINDOWS_PROGRAM
+# (default: the Windows build's vorlin-desktop.exe) and WINDOWS_CLASS (default
+# VorlinDesktopMainWindow, its main window's class) name what it measures beside the bare Win32
+# window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,45 +28,50 @@ LINE_SECONDS=${LINE_SECONDS:-6}
 STALL_SECONDS=${STALL_SECONDS:-8}
 CONNECTS=${CONNECTS:-20}
 HOLDUPS=${HOLDUPS:-8}
+BUSY_SECONDS=${BUSY_SECONDS:-15}
 ONLY=${ONLY:-}
 BUILD=build-bench
 
 for part in ${ONLY//,/ }; do
     case $part in
-    startup | idle | wakeups | latency | habits | stalls | connects | dropping | tick | windows) ;;
-    *) echo "ONLY: unknown part '$part' (startup, idle, wakeups, latency, habits, stalls, connects, dropping, tick, windows)" >&2; exit 2 ;;
+    startup | idle | wakeups | latency | habits | stalls | connects | dropping | promise | tick | windows | windows-promise) ;;
+    *) echo "ONLY: unknown part '$part' (startup, idle, wakeups, latency, habits, stalls, connects, dropping, promise, tick, windows, windows-promise)" >&2; exit 2 ;;
     esac
 done
 wanted() { [ -z "$ONLY" ] || [[ ",$ONLY," == *",$1,"* ]]; }
 linux_wanted() {
     local part
-    for part in startup idle wakeups latency habits stalls connects dropping tick; do wanted $part && return 0; done
+    for part in startup idle wakeups latency habits stalls connects dropping promise tick; do wanted $part && return 0; done
     return 1
 }
 
 # The Windows rows need MinGW-w64 and Wine (as scripts/test-windows.sh installs them). A run of
-# everything takes them only when they are there already; ONLY=windows asks for them.
+# everything takes them only when they are there already; naming a windows part in ONLY asks for them.
 windows_skipped=
-if [[ ",$ONLY," == *,windows,* ]]; then
+if [[ ",$ONLY," == *,windows,* || ",$ONLY," == *,windows-promise,* ]]; then
     scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine fonts-wine > /dev/null
-elif wanted windows; then
+elif wanted windows || wanted windows-promise; then
     for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-strip wine wineserver; do
         command -v "$tool" > /dev/null || windows_skipped="$tool is not installed (ONLY=windows installs it)"
     done
     [ -z "$windows_skipped" ] || echo "Leaving out the Windows rows: $windows_skipped" >&2
 fi
 windows_wanted() { wanted windows && [ -z "$windows_skipped" ]; }
+windows_promise_wanted() { wanted windows-promise && [ -z "$windows_skipped" ]; }
+any_windows_wanted() { windows_wanted || windows_promise_wanted; }
 
-if linux_wanted; then
+# The Windows program's cards come from the Linux simulator too.
+if linux_wanted || windows_promise_wanted; then
     scripts/install-deps.sh xvfb xdotool libbenchmark-dev libxcb1-dev libxcb-damage0-dev libx11-dev pkg-config > /dev/null
     echo "Building in $BUILD/ ..." >&2
     cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIN_BUILD_BENCH=ON \
         -DVORLIN_BUILD_TESTS=OFF > /dev/null
-    cmake --build "$BUILD" -j2 --target vorlin-desktop card-reader-sim bench-bare-window \
-        bench-instrumented-desktop bench-map-watcher bench-poll-tick > /dev/null
+    targets=(card-reader-sim)
+    ! linux_wanted || targets+=(vorlin-desktop bench-bare-window bench-instrumented-desktop bench-map-watcher bench-poll-tick)
+    cmake --build "$BUILD" -j2 --target "${targets[@]}" > /dev/null
 fi
 WINDOWS_BUILD=build-bench-windows
-if windows_wanted; then
+if any_windows_wanted; then
     echo "Building in $WINDOWS_BUILD/ ..." >&2
     # The toolchain is taken when the folder is made; named again, CMake would warn it went unused.
     toolchain=(--toolchain cmake/mingw-w64.cmake)
@@ -264,14 +271,24 @@ codes_lost=$(wc -l < "$work/lost")
 # apart, from "Połącz" until the run ends, for STALL_SECONDS: a busy desktop, a swapped-out page
 # or a debugger's break. The simulator is a process of its own and keeps sending meanwhile; the
 # port's queue keeps what arrives (a pseudo-terminal takes kilobytes, seconds of this line).
-reader_habit() {  # NAME [--stalls] SIMULATOR-ARGUMENTS...; appends "wrong shown missed sent" to $work/habit.NAME
-    local name=$1 run sim before after staller= seconds=$LINE_SECONDS
+#
+# With --realtime the simulator runs at real-time priority (chrt -f 50), so that it keeps the line's
+# pace however busy the computer is; --seconds N counts for N seconds instead of LINE_SECONDS.
+reader_habit() {  # NAME [--stalls] [--realtime] [--seconds N] SIMULATOR-ARGUMENTS...; appends "wrong shown missed sent" to $work/habit.NAME
+    local name=$1 run sim before after staller= seconds=$LINE_SECONDS realtime=()
     shift
-    if [ "$1" = --stalls ]; then staller=yes seconds=$STALL_SECONDS; shift; fi
+    while :; do
+        case $1 in
+        --stalls) staller=yes seconds=$STALL_SECONDS; shift ;;
+        --realtime) realtime=(chrt -f 50); shift ;;
+        --seconds) seconds=$2; shift 2 ;;
+        *) break ;;
+        esac
+    done
     for run in $(seq "$RUNS"); do
         # Emptied first: the last run's device path must not be taken for this simulator's.
         : > "$work/habit.sim"
-        "$BUILD/card-reader-sim" --log "$@" > "$work/habit.sim" 2>> "$work/sim.err" &
+        "${realtime[@]}" "$BUILD/card-reader-sim" --log "$@" > "$work/habit.sim" 2>> "$work/sim.err" &
         sim=$!
         started+=("$sim")
         for _ in $(seq 100); do [ -s "$work/habit.sim" ] && break; sleep 0.05; done
@@ -297,29 +314,32 @@ reader_habit() {  # NAME [--stalls] SIMULATOR-ARGUMENTS...; appends "wrong shown
         sleep 0.5
         stop "$pid"
         stop "$sim"
-        # habit.sim: the device path, then "<time of last byte> <code>"; habit.screen: the watcher's
-        # line, then "<time in the field> <code> ". Any code shown that the simulator never sent is
-        # wrong; what the field showed before the first code counted came from before counting.
-        # A stopped program prints when it runs again: times in habit.screen may be late, which
-        # the counts below do not depend on.
-        awk -v before="$before" -v after="$after" '
-            NR == FNR {
-                if (FNR == 1) next
-                code = $2" "$3" "$4" "$5" "$6; sent[code] = 1
-                if (FNR == before) current = code
-                if (FNR == before + 1) from = $1 - 0.05
-                if (FNR > before && FNR <= after && code != current) counted[code] = 1
-                next
-            }
-            FNR > 1 && $1 >= from {
-                code = $2" "$3" "$4" "$5" "$6; shown[code] = 1; changes++
-                if (!(code in sent)) wrong++
-            }
-            END {
-                for (c in counted) { total++; if (!(c in shown)) missed++ }
-                print wrong + 0, changes + 0, missed + 0, total + 0
-            }' "$work/habit.sim" "$work/habit.screen" >> "$work/habit.$name"
+        tally_codes "$work/habit.sim" "$work/habit.screen" "$before" "$after" >> "$work/habit.$name"
     done
+}
+# Prints "wrong shown missed sent" for one run. SIM: the device path, then "<time of last byte>
+# <code>"; SCREEN: the watcher's line, then "<time in the field> <code> ". BEFORE and AFTER: SIM's
+# line counts when counting began and ended. Any code shown that the simulator never sent is
+# wrong; what the field showed before the first code counted came from before counting. A stopped
+# program prints when it runs again: times in SCREEN may be late, which the counts do not depend on.
+tally_codes() {  # SIM SCREEN BEFORE AFTER
+    awk -v before="$3" -v after="$4" '
+        NR == FNR {
+            if (FNR == 1) next
+            code = $2" "$3" "$4" "$5" "$6; sent[code] = 1
+            if (FNR == before) current = code
+            if (FNR == before + 1) from = $1 - 0.05
+            if (FNR > before && FNR <= after && code != current) counted[code] = 1
+            next
+        }
+        FNR > 1 && $1 >= from {
+            code = $2" "$3" "$4" "$5" "$6; shown[code] = 1; changes++
+            if (!(code in sent)) wrong++
+        }
+        END {
+            for (c in counted) { total++; if (!(c in shown)) missed++ }
+            print wrong + 0, changes + 0, missed + 0, total + 0
+        }' "$1" "$2"
 }
 # Stops the program for 80-250 ms, then lets it run for 100-400 ms, until stalls.end appears.
 stall_at_random() {  # PID
@@ -501,10 +521,57 @@ if wanted dropping; then
     reader_habit flood --every 730 --flood 250
     left_on_reader
 fi
-if grep -q . "$work/sim.err" 2> /dev/null; then
-    echo "The simulators complained (a full queue would cost codes):" >&2
-    sort "$work/sim.err" | uniq -c >&2
+# --- the promise: every card, and never a code that no card sent ----------------------------------
+# Cards every 730 ms (at every phase of the tick), each byte handed over as its stop bit ends, as a
+# UART does, and in 16 ms packets, as a USB adapter does: every card shows.
+#
+# A stray byte 8-30 ms before a card whose code ends in 0D or 0A (--last), both ways: the burst is
+# five bytes and a CR or LF, the shape of a code from a reader that ends its codes so. No held card
+# has shown such a reader, so none of it may show; a card shows only where the pieces leave a rest
+# of 40 ms between the stray byte and it (a packet's wait added to the gap).
+#
+# A line stuck on 00 or on FF: 250 ms (60 bytes, twelve codes' length) and 42 ms (ten bytes, two
+# codes' length, the least that proves a held card) of every 730. No card is sent; nothing may show.
+#
+# A held card on a computer kept busy by eight busy loops, more than its two cores can run: the
+# simulator at real-time priority keeps the line's pace, the program gets what time it can.
+busy_loops=()
+start_busy_loops() {
+    local i
+    for i in $(seq 8); do
+        sh -c 'while :; do :; done' &
+        busy_loops+=($!)
+        started+=($!)
+    done
+}
+stop_busy_loops() {
+    local p
+    for p in "${busy_loops[@]}"; do kill "$p" 2> /dev/null || true; done
+    for p in "${busy_loops[@]}"; do wait "$p" 2> /dev/null || true; done
+    busy_loops=()
+}
+if wanted promise; then
+    echo "The promise ($RUNS runs of ${LINE_SECONDS} s per reader, of ${BUSY_SECONDS} s beside busy loops) ..." >&2
+    reader_habit paced --count --every 730
+    reader_habit paced_packets --count --every 730 --packets 16
+    reader_habit stray_cr --count --every 730 --last 0D --noise 1 --noise-gap 8-30
+    reader_habit stray_cr_packets --count --every 730 --last 0D --noise 1 --noise-gap 8-30 --packets 16
+    reader_habit stray_lf --count --every 730 --last 0A --noise 1 --noise-gap 8-30
+    reader_habit stray_lf_packets --count --every 730 --last 0A --noise 1 --noise-gap 8-30 --packets 16
+    reader_habit stuck00 --every 730 --flood 250 --flood-byte 00
+    reader_habit stuckFF --every 730 --flood 250 --flood-byte FF
+    reader_habit stuck00_short --every 730 --flood 42 --flood-byte 00
+    reader_habit stuckFF_short --every 730 --flood 42 --flood-byte FF
+    realtime=--realtime
+    if ! chrt -f 50 true 2> /dev/null; then
+        echo "chrt -f 50 is not allowed here: the simulator beside the busy loops runs at normal priority" >&2
+        realtime=
+    fi
+    start_busy_loops
+    reader_habit busy ${realtime:+"$realtime"} --seconds "$BUSY_SECONDS" --count --every 2500 --hold 1000 --repeat 30
+    stop_busy_loops
 fi
+
 
 # --- one reception tick, in process --------------------------------------------------------------
 if wanted tick; then
@@ -573,8 +640,7 @@ windows_run() {  # WHO CLASS EXE; WHO empty for a run not counted
     exec {input}>&- {output}<&-
     wait "$probe" || true
 }
-if windows_wanted; then
-    echo "Windows under Wine ($RUNS runs of ${IDLE_SECONDS} s each) ..." >&2
+if any_windows_wanted; then
     wine_prefix=$PWD/$WINDOWS_BUILD/wine-prefix
     mkdir -p "$work/windows/program" "$work/windows/bare"
     mkfifo "$work/probe.in" "$work/probe.out"
@@ -586,6 +652,14 @@ if windows_wanted; then
     cp "$bare_exe" "$work/windows/keeper.exe"
     cmake/wine-run.sh "$wine_prefix" "$work/windows/keeper.exe" < /dev/null > /dev/null 2>&1 &
     started+=($!)
+    # Wine's wait for a port's events gives up at once on a bare pseudo-terminal: the runs on COM5
+    # preload this, which answers what that wait asks the device as a quiet UART would.
+    c++ -std=c++20 -O1 -shared -fPIC -o "$work/libpty-line-status.so" tests/win32/host/PtyLineStatus.cpp -ldl
+    printf '[CONFIG]\r\nCOMPORT=COM5\r\n' > "$work/windows/program/vorlin-desktop.ini"
+    connect_command=$(awk '/ConnectCommand = / {gsub(/[^0-9]/, "", $3); print $3}' win32/WindowIds.h)
+fi
+if windows_wanted; then
+    echo "Windows under Wine ($RUNS runs of ${IDLE_SECONDS} s each) ..." >&2
     for run in $(seq 0 "$RUNS"); do
         [ "$run" -gt 0 ] && who=bare || who=
         windows_run "$who" BenchBareWindow "$bare_exe"
@@ -652,9 +726,6 @@ windows_connected_run() {  # WHO: program or bare
 }
 if windows_wanted; then
     echo "Windows under Wine, connected to a silent reader ($RUNS runs) ..." >&2
-    connect_command=$(awk '/ConnectCommand = / {gsub(/[^0-9]/, "", $3); print $3}' win32/WindowIds.h)
-    c++ -std=c++20 -O1 -shared -fPIC -o "$work/libpty-line-status.so" tests/win32/host/PtyLineStatus.cpp -ldl
-    printf '[CONFIG]\r\nCOMPORT=COM5\r\n' > "$work/windows/program/vorlin-desktop.ini"
     python3 -c '
 import os, pty, sys, time
 master, device = pty.openpty()
@@ -672,6 +743,84 @@ while True: time.sleep(3600)
     done
 fi
 
+# --- the promise, Windows under Wine --------------------------------------------------------------
+# The Windows program on COM5, which leads to a simulator's pseudo-terminal, with the line status
+# answered (libpty-line-status.so) so that it waits for the port's bytes as on Windows; counted as
+# the habits are. Wine does not hold a COM port exclusively, so the simulator is told the port is
+# shared (else it would drop every byte as sent to nobody); what comes before "Połącz" waits in the
+# queue, and the program takes it as the line's middle. The probe reads the code field from
+# outside (WM_GETTEXT, every 10 ms) and the lines it prints are timed here, on CLOCK_MONOTONIC as
+# the simulator's are.
+windows_reader_habit() {  # NAME SIMULATOR-ARGUMENTS...; appends "wrong shown missed sent" to $work/habit.NAME
+    local name=$1 run sim probe stamper input path before after
+    shift
+    path=$(windows_path "$program_exe")
+    touch "$work/habit.$name"  # a row of nothing when no run showed a window
+    for run in $(seq "$RUNS"); do
+        : > "$work/habit.sim"
+        "$BUILD/card-reader-sim" --log --shared-port "$@" > "$work/habit.sim" 2>> "$work/sim.err" &
+        sim=$!
+        started+=("$sim")
+        for _ in $(seq 100); do [ -s "$work/habit.sim" ] && break; sleep 0.05; done
+        ln -sfn "$(head -n 1 "$work/habit.sim")" "$wine_prefix/com5.pty.new"
+        mv -T "$wine_prefix/com5.pty.new" "$wine_prefix/com5.pty"
+        python3 -u -c '
+import sys, time
+for line in iter(sys.stdin.readline, ""):
+    print("%.6f %s" % (time.monotonic(), line.rstrip("\r\n")), flush=True)
+' < "$work/win.out" > "$work/win.screen" &
+        stamper=$!
+        started+=("$stamper")
+        LD_PRELOAD=$work/libpty-line-status.so cmake/wine-run.sh "$wine_prefix" \
+            "$work/windows/bench-window-probe.exe" --class "$WINDOWS_CLASS" "$path" \
+            < "$work/win.in" > "$work/win.out" 2>> "$work/programs.err" &
+        probe=$!
+        started+=("$probe")
+        exec {input}> "$work/win.in"
+        for _ in $(seq 600); do grep -q ' \(window\|ended\|none\)' "$work/win.screen" && break; sleep 0.1; done
+        if grep -q ' window ' "$work/win.screen"; then
+            echo "command $connect_command" >&"$input"
+            for _ in $(seq 100); do grep -q ' \(done\|timeout\)$' "$work/win.screen" && break; sleep 0.05; done
+            echo "watch $code_field" >&"$input"
+            sleep 0.3
+            before=$(wc -l < "$work/habit.sim")
+            sleep "$LINE_SECONDS"
+            after=$(wc -l < "$work/habit.sim")
+            sleep 0.5
+        else
+            echo "$(basename "$program_exe") on COM5: no window ($(tail -n 1 "$work/win.screen"))" \
+                >> "$work/windows.failed"
+        fi
+        exec {input}>&-
+        wait "$probe" || true
+        # Its input ends with the probe's output, unless a Wine process started meanwhile holds it.
+        for _ in $(seq 40); do [ -e "/proc/$stamper" ] || break; sleep 0.05; done
+        kill "$stamper" 2> /dev/null || true
+        wait "$stamper" || true
+        stop "$sim"
+        if [ -n "${before:-}" ]; then
+            # The field's changes, as the Linux program's watcher prints them, after a line of its own.
+            { echo; awk '$2 == "text" {$2 = ""; print}' "$work/win.screen"; } > "$work/win.changes"
+            tally_codes "$work/habit.sim" "$work/win.changes" "$before" "$after" >> "$work/habit.$name"
+        fi
+        before=
+    done
+}
+if windows_promise_wanted; then
+    echo "Windows under Wine, the promise ($RUNS runs of ${LINE_SECONDS} s per reader) ..." >&2
+    code_field=$(awk '/CardCodeFieldId = / {gsub(/[^0-9]/, "", $3); print $3}' win32/WindowIds.h)
+    mkfifo "$work/win.in" "$work/win.out"
+    # COM5's link goes into the prefix, which the first program's wine-run.sh makes (about 20 s).
+    for _ in $(seq 1200); do [ -f "$wine_prefix/system.reg" ] && break; sleep 0.1; done
+    windows_reader_habit win_paced --count --every 730
+    windows_reader_habit win_paced_packets --count --every 730 --packets 16
+fi
+
+if grep -q . "$work/sim.err" 2> /dev/null; then
+    echo "The simulators complained (a full queue would cost codes):" >&2
+    sort "$work/sim.err" | uniq -c >&2
+fi
+
 # --- the table -----------------------------------------------------------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a != "n/a" && b > 0) printf "%.2f", a / b; else print "n/a"}'; }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN {print (a == "n/a") ? "n/a" : (a <= b) ? "yes" : "NO"}'; }
@@ -679,7 +828,7 @@ row() { printf '%-76s %14s %12s %6s  %-18s %s\n' "$@"; }
 
 echo
 echo "Vorlin Desktop benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, Xvfb; medians of $RUNS runs${ONLY:+; only $ONLY}"
-windows_wanted && echo "Windows rows: $(WINEDEBUG=-all wine --version 2> /dev/null) with the null display driver; $(basename "$WINDOWS_PROGRAM") against bench-bare-window-win32.exe"
+any_windows_wanted && echo "Windows rows: $(WINEDEBUG=-all wine --version 2> /dev/null) with the null display driver; $(basename "$WINDOWS_PROGRAM") against bench-bare-window-win32.exe"
 row "figure" "vorlin-desktop" "reference" "ratio" "target" "met"
 if wanted startup; then
     su_v=$(median < "$work/startup.vorlin"); su_b=$(median < "$work/startup.bare")
@@ -755,6 +904,23 @@ if wanted dropping; then
     cpu_l=$(awk -v ms="$cpu_l" -v s="$WAKE_SECONDS" 'BEGIN {printf "%.2f", ms / s / 10}')
     row "CPU, the same card left on (% of one core)" "$cpu_l" "-" "-" "<= 2" "$(at_most "$cpu_l" 2)"
 fi
+if wanted promise; then
+    habit_rows paced "a card every 730 ms, byte by byte" 0
+    habit_rows paced_packets "a card every 730 ms, 16 ms USB packets" 0
+    habit_rows stray_cr "stray byte 8-30 ms before a code ending 0D" -
+    habit_rows stray_cr_packets "stray byte 8-30 ms before a code ending 0D, 16 ms packets" -
+    habit_rows stray_lf "stray byte 8-30 ms before a code ending 0A" -
+    habit_rows stray_lf_packets "stray byte 8-30 ms before a code ending 0A, 16 ms packets" -
+    for stuck in 00 FF; do
+        for length in "" _short; do
+            read -r shown < <(awk '{s += $2} END {print s + 0}' "$work/habit.stuck$stuck$length")
+            [ -z "$length" ] && what="250 ms (60 bytes)" || what="42 ms (10 bytes)"
+            row "codes shown, line stuck on $stuck for $what of every 730 ms" "$shown" "-" "-" "0" \
+                "$(at_most "$shown" 0)"
+        done
+    done
+    habit_rows busy "held card beside eight busy loops" -
+fi
 if wanted tick; then
     row "poll tick, code waiting (us)" "$(tick CodeWaiting)" "-" "-" "" ""
     row "poll tick, nothing waiting (us)" "$(tick NothingWaiting)" "-" "-" "" ""
@@ -793,6 +959,12 @@ if windows_wanted; then
     wr_v=$(windows_median "$work/windows.released.program")
     row "Windows, Wine: wake-ups, after Rozłącz (per ${IDLE_SECONDS} s)" "$wr_v" "$wk_b" \
         "$(ratio "$wr_v" "$wk_b")" "0" "$(at_most "$wr_v" 0)"
+fi
+if windows_promise_wanted; then
+    habit_rows win_paced "Windows: a card every 730 ms, byte by byte" 0
+    habit_rows win_paced_packets "Windows: a card every 730 ms, 16 ms USB packets" 0
+fi
+if any_windows_wanted; then
     if [ -s "$work/windows.failed" ]; then
         echo "Windows runs that showed no window:"
         sort "$work/windows.failed" | uniq -c

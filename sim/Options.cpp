@@ -7,10 +7,11 @@
 #include <utility>
 
 const char* const Usage =
-    "Usage: card-reader-sim [--every MS [--random | --count]] [--hold MS [--repeat MS]]\n"
+    "Usage: card-reader-sim [--every MS [--random | --count] [--last HEX]] [--hold MS [--repeat MS]]\n"
     "                       [--suffix HEX] [--noise N [--noise-gap MS | MIN-MAX]] [--packets MS]\n"
+    "                       [--shared-port] [--log]\n"
+    "       card-reader-sim --every MS --flood MS [--flood-byte HEX] [--packets MS] [--shared-port]\n"
     "                       [--log]\n"
-    "       card-reader-sim --every MS --flood MS [--packets MS] [--log]\n"
     "\n"
     "Stands in for a card reader on a 2400 bit/s 8N1 serial line. Opens a pseudo-terminal and\n"
     "prints the path of its device side (e.g. /dev/pts/7) as the first line of output: give it to\n"
@@ -25,6 +26,8 @@ const char* const Usage =
     "  --every MS    send a code every MS milliseconds instead of reading standard input\n"
     "  --random      with --every: random codes (the default)\n"
     "  --count       with --every: codes counting up from 00 00 00 00 01\n"
+    "  --last HEX    with --every: every code ends in this byte, e.g. 0D; with --count the\n"
+    "                first four bytes count up (00 00 00 01 0D), so each card's code is its own\n"
     "  --hold MS     a card held on the reader: each code is sent again and again for MS\n"
     "                milliseconds, as many 125 kHz readers do while a card lies on them\n"
     "  --repeat MS   with --hold: the code is sent every MS milliseconds (default 30)\n"
@@ -40,9 +43,14 @@ const char* const Usage =
     "  --flood MS    with --every: no cards at all; every --every milliseconds, random bytes\n"
     "                back to back for MS milliseconds (shorter than --every), as a device sending\n"
     "                at the wrong speed or a broken cable does. --log lists nothing\n"
+    "  --flood-byte HEX  with --flood: every byte of the flood is this one, e.g. 00 or FF, as a\n"
+    "                line stuck on one value sends\n"
     "  --packets MS  bytes reach the port in packets every MS milliseconds, as a USB serial\n"
     "                adapter's latency timer hands them over (commonly 16); each byte is still\n"
     "                timed as the line sends it and waits for the next packet\n"
+    "  --shared-port  send while no program holds the port exclusively too, for a program\n"
+    "                that cannot hold it so (under Wine a COM port's hold is not exclusive);\n"
+    "                what nobody reads then waits in the port's queue\n"
     "  --log         after the device path, print each code sent as\n"
     "                \"<CLOCK_MONOTONIC seconds of its last byte> <code>\"; the time its last\n"
     "                byte reached the port. Stray bytes are not printed: every line is a code\n"
@@ -52,7 +60,9 @@ const char* const Usage =
     "2 s and leaves it there for 1 s. --every 3000 --count --noise 1 sends a stray byte, and a\n"
     "second later a card, every 3 s. --every 730 --count --noise 2 --noise-gap 5-38 sends two\n"
     "stray bytes 5 to 38 ms before each card. --every 730 --flood 250 floods the line for 250 ms\n"
-    "of every 730.\n"
+    "of every 730; with --flood-byte 00 the line is stuck on 00 for that long. --every 730 --count\n"
+    "--last 0D --noise 1 --noise-gap 8-30 sends a stray byte 8 to 30 ms before each card, whose\n"
+    "code ends in 0D as a reader's CR would.\n"
     "\n"
     "Codes sent while no program holds the port are lost, as on a real line.\n";
 
@@ -104,6 +114,17 @@ Result<std::pair<int, int>, std::string> ParseNoiseGap(std::string_view value)
     return std::pair(*min, *max);
 }
 
+// One byte as two hexadecimal digits, e.g. 0D.
+Result<std::uint8_t, std::string> ParseByte(std::string_view option, std::string_view value)
+{
+    std::uint8_t byte = 0;
+    const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), byte, 16);
+    if (value.size() != 2 || failure != std::errc() || end != value.data() + value.size())
+        return Failure(std::string(option) + " needs one byte as two hexadecimal digits (e.g. 0D), not '"
+                       + std::string(value) + "'");
+    return byte;
+}
+
 Result<std::vector<std::uint8_t>, std::string> ParseSuffix(std::string_view value)
 {
     if (value.empty() || value.size() % 2 != 0 || value.size() / 2 > MaxSuffixBytes)
@@ -134,9 +155,12 @@ Result<Options, std::string> ParseOptions(int argc, char** argv)
         const std::string_view arg = argv[i];
         const bool takesValue = arg == "--every" || arg == "--hold" || arg == "--repeat"
                                 || arg == "--suffix" || arg == "--noise" || arg == "--noise-gap"
-                                || arg == "--packets" || arg == "--flood";
+                                || arg == "--packets" || arg == "--flood" || arg == "--last"
+                                || arg == "--flood-byte";
         if (takesValue && i + 1 == argc) {
+            const bool takesByte = arg == "--last" || arg == "--flood-byte";
             const char* const needs = arg == "--suffix"      ? " needs hexadecimal bytes"
+                                      : takesByte            ? " needs a hexadecimal byte"
                                       : arg == "--noise"     ? " needs a number of bytes"
                                       : arg == "--noise-gap" ? " needs milliseconds or a range MIN-MAX"
                                                              : " needs a number of milliseconds";
@@ -150,6 +174,13 @@ Result<Options, std::string> ParseOptions(int argc, char** argv)
             counting = true;
         } else if (arg == "--log") {
             options.logSent = true;
+        } else if (arg == "--shared-port") {
+            options.sharedPort = true;
+        } else if (arg == "--last" || arg == "--flood-byte") {
+            const auto byte = ParseByte(arg, argv[++i]);
+            if (!byte)
+                return Failure(byte.Error());
+            (arg == "--last" ? options.lastByte : options.floodByte) = *byte;
         } else if (arg == "--every") {
             const auto every = ParseMilliseconds(arg, argv[++i]);
             if (!every)
@@ -199,6 +230,10 @@ Result<Options, std::string> ParseOptions(int argc, char** argv)
         return Failure("--random and --count exclude each other");
     if ((random || counting) && options.everyMs == 0)
         return Failure("--random and --count go with --every MS");
+    if (options.lastByte && options.everyMs == 0)
+        return Failure("--last goes with --every MS: it ends the codes the simulator makes up");
+    if (options.floodByte && options.floodMs == 0)
+        return Failure("--flood-byte goes with --flood MS");
     if (repeatGiven && options.holdMs == 0)
         return Failure("--repeat goes with --hold MS");
     const bool gapGiven = options.noiseGapMinMs >= 0;
@@ -213,8 +248,9 @@ Result<Options, std::string> ParseOptions(int argc, char** argv)
         if (options.floodMs >= options.everyMs)
             return Failure("--flood must be shorter than --every, or the line never rests");
         // A flood sends no card: nothing a card would be or carry goes with it.
-        if (random || counting || options.holdMs > 0 || !options.suffix.empty() || options.noiseBytes > 0)
-            return Failure("--flood sends no cards: it goes with no --random, --count, --hold, "
+        if (random || counting || options.holdMs > 0 || !options.suffix.empty() || options.noiseBytes > 0
+            || options.lastByte)
+            return Failure("--flood sends no cards: it goes with no --random, --count, --last, --hold, "
                            "--suffix or --noise");
     }
     if (options.everyMs > 0)

@@ -3,6 +3,7 @@
 #include "platform/Result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,12 @@ struct Options {
     int noiseGapMinMs = -1;
     int noiseGapMaxMs = -1;
     int floodMs = 0;        // no cards: random bytes back to back this long, every everyMs
+    std::optional<std::uint8_t> floodByte;  // the flood's one value, a line stuck on it; or random
+    std::optional<std::uint8_t> lastByte;   // every generated code ends in it; or it is as generated
     int packetMs = 0;       // bytes reach the port in packets this often; 0: each byte as it ends
     bool logSent = false;   // print each code with the CLOCK_MONOTONIC time of its last byte
+    // Send while no program holds the port exclusively too: under Wine a COM port's hold is not.
+    bool sharedPort = false;
     bool help = false;
 };
 

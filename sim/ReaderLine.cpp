@@ -77,7 +77,7 @@ ReaderLine::Transmitted ReaderLine::Transmit(std::span<const std::uint8_t> bytes
 {
     // A real line loses what is sent while no program has the port open; a pseudo-terminal would
     // keep it and hand stale codes to the next program that connects.
-    if (!terminal_.HeldExclusively())
+    if (!shared_ && !terminal_.HeldExclusively())
         terminal_.DiscardUnread();
 
     std::chrono::nanoseconds byteDone = std::max(start, lineFreeAt_);

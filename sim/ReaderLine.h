@@ -20,9 +20,11 @@ public:
     // One byte on the line: start bit, eight data bits, stop bit.
     static constexpr std::chrono::nanoseconds ByteTime{10 * 1'000'000'000LL / 2400};
 
-    // packetPeriod 0: each byte reaches the port as its stop bit ends.
-    ReaderLine(const PseudoTerminal& terminal, std::chrono::milliseconds packetPeriod)
-        : terminal_(terminal), packetPeriod_(packetPeriod)
+    // packetPeriod 0: each byte reaches the port as its stop bit ends. What is sent while no
+    // program holds the port exclusively is lost, as on a real line, unless `shared`: then it
+    // waits in the port's queue for a program that cannot hold the port so.
+    ReaderLine(const PseudoTerminal& terminal, std::chrono::milliseconds packetPeriod, bool shared = false)
+        : terminal_(terminal), packetPeriod_(packetPeriod), shared_(shared)
     {
     }
 
@@ -53,6 +55,7 @@ private:
 
     const PseudoTerminal& terminal_;
     const std::chrono::nanoseconds packetPeriod_;
+    const bool shared_;
     std::chrono::nanoseconds lineFreeAt_{0};
 };
 

@@ -1,3 +1,4 @@
+#include "GeneratedCode.h"
 #include "Options.h"
 #include "PseudoTerminal.h"
 #include "ReaderLine.h"
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <poll.h>
@@ -46,7 +48,7 @@ constexpr std::chrono::milliseconds DefaultStrayLead{1000};
 class Sender {
 public:
     Sender(const PseudoTerminal& terminal, const Options& options, const StopSignals& stops)
-        : line_(terminal, std::chrono::milliseconds(options.packetMs)),
+        : line_(terminal, std::chrono::milliseconds(options.packetMs), options.sharedPort),
           options_(options),
           stops_(stops),
           random_(std::random_device{}())
@@ -99,19 +101,20 @@ public:
     {
         const auto bytes =
             std::max<long long>(1, std::chrono::milliseconds(options_.floodMs) / ReaderLine::ByteTime);
-        return SendNoCode(static_cast<std::size_t>(bytes), start);
+        return SendNoCode(static_cast<std::size_t>(bytes), start, options_.floodByte);
     }
 
 private:
-    // Random bytes that no card sent, at `start`. False once a stop was asked for.
-    bool SendNoCode(std::size_t count, std::chrono::nanoseconds start)
+    // Bytes that no card sent, at `start`: all `only`, or random. False once a stop was asked for.
+    bool SendNoCode(std::size_t count, std::chrono::nanoseconds start,
+                    std::optional<std::uint8_t> only = std::nullopt)
     {
         if (!WaitUntil(stops_, start))
             return false;
         std::uniform_int_distribution<int> value(0, 255);
         std::vector<std::uint8_t> bytes(count);
         for (auto& b : bytes)
-            b = static_cast<std::uint8_t>(value(random_));
+            b = only ? *only : static_cast<std::uint8_t>(value(random_));
         // Not logged: every line of --log is a code a card sent.
         if (const auto sent = line_.SendStray(bytes, start); !sent)
             Complain(sent.Error());
@@ -181,17 +184,16 @@ void SendGeneratedCodes(Sender& sender, const Options& options)
 {
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> byte(0, 255);
-    CardBytes counter{};
+    std::uint64_t count = 0;
     const auto next = [&] {
+        if (options.source == CodeSource::Counting)
+            return CountedCode(++count, options.lastByte);
         CardBytes code{};
-        if (options.source == CodeSource::Random) {
-            for (auto& b : code)
-                b = static_cast<std::uint8_t>(byte(random));
-            return code;
-        }
-        for (auto b = counter.rbegin(); b != counter.rend() && ++*b == 0; ++b) {
-        }
-        return counter;
+        for (auto& b : code)
+            b = static_cast<std::uint8_t>(byte(random));
+        if (options.lastByte)
+            code.back() = *options.lastByte;
+        return code;
     };
     const std::chrono::nanoseconds gap = std::chrono::milliseconds(options.everyMs);
     if (options.floodMs > 0) {

@@ -1,4 +1,5 @@
 #include "platform/UniqueFd.h"
+#include "sim/GeneratedCode.h"
 #include "sim/Options.h"
 #include "sim/TypedCode.h"
 #include "support/ChildProcess.h"
@@ -7,7 +8,9 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <optional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <ostream>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -77,6 +80,9 @@ struct OptionsCase {
     int noiseGapMinMs = -1;
     int noiseGapMaxMs = -1;
     int floodMs = 0;
+    std::optional<std::uint8_t> lastByte = std::nullopt;
+    std::optional<std::uint8_t> floodByte = std::nullopt;
+    bool sharedPort = false;
 };
 
 const OptionsCase OptionCases[] = {
@@ -101,6 +107,13 @@ const OptionsCase OptionCases[] = {
     {.args = {"--every", "730", "--flood", "250"}, .valid = true, .everyMs = 730, .floodMs = 250},
     {.args = {"--packets", "16", "--flood", "729", "--every", "730"}, .valid = true, .everyMs = 730, .packetMs = 16,
      .floodMs = 729},
+    {.args = {"--every", "730", "--count", "--last", "0D"}, .valid = true, .everyMs = 730, .lastByte = 0x0D},
+    {.args = {"--last", "0a", "--every", "100", "--random"}, .valid = true, .everyMs = 100, .lastByte = 0x0A},
+    {.args = {"--every", "730", "--flood", "250", "--flood-byte", "00"}, .valid = true, .everyMs = 730,
+     .floodMs = 250, .floodByte = 0x00},
+    {.args = {"--flood-byte", "ff", "--every", "730", "--flood", "42", "--packets", "16"}, .valid = true,
+     .everyMs = 730, .packetMs = 16, .floodMs = 42, .floodByte = 0xFF},
+    {.args = {"--shared-port", "--every", "730", "--count"}, .valid = true, .everyMs = 730, .sharedPort = true},
     {{"--repeat", "30"}, false},                // a repeat needs a held card
     {{"--hold"}, false},
     {{"--hold", "0"}, false},
@@ -141,6 +154,17 @@ const OptionsCase OptionCases[] = {
     {{"--every", "730", "--flood", "250", "--hold", "100"}, false},
     {{"--every", "730", "--flood", "250", "--noise", "1"}, false},
     {{"--every", "730", "--flood", "250", "--suffix", "0D"}, false},
+    {{"--last", "0D"}, false},  // only made-up codes end so
+    {{"--every", "100", "--last"}, false},
+    {{"--every", "100", "--last", "D"}, false},
+    {{"--every", "100", "--last", "0D0A"}, false},  // one byte, not a suffix
+    {{"--every", "100", "--last", "0G"}, false},
+    {{"--every", "100", "--last", "-1"}, false},
+    {{"--every", "730", "--flood", "250", "--last", "0D"}, false},  // a flood sends no code to end
+    {{"--flood-byte", "00"}, false},
+    {{"--every", "730", "--count", "--flood-byte", "00"}, false},  // no flood to fill
+    {{"--every", "730", "--flood", "250", "--flood-byte", "100"}, false},
+    {{"--every", "730", "--flood", "250", "--flood-byte"}, false},
 };
 
 void PrintTo(const OptionsCase& c, std::ostream* out)
@@ -174,19 +198,53 @@ TEST_P(ParseOptionsTest, ReadsOptionsOrNamesTheMistake)
     EXPECT_EQ(options->noiseGapMinMs, c.noiseGapMinMs);
     EXPECT_EQ(options->noiseGapMaxMs, c.noiseGapMaxMs);
     EXPECT_EQ(options->floodMs, c.floodMs);
+    EXPECT_EQ(options->lastByte, c.lastByte);
+    EXPECT_EQ(options->floodByte, c.floodByte);
+    EXPECT_EQ(options->sharedPort, c.sharedPort);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, testing::ValuesIn(OptionCases));
 
-// The simulator, and its line as a program that holds the port sees it: the simulator throws away
-// what it sends while nobody holds the port exclusively.
+struct CountedCase {
+    std::uint64_t n;
+    std::optional<std::uint8_t> last;
+    const char* expected;
+};
+
+const CountedCase CountedCases[] = {
+    {1, std::nullopt, "00 00 00 00 01"},
+    {256, std::nullopt, "00 00 00 01 00"},
+    {0xFF'FFFF'FFFF, std::nullopt, "FF FF FF FF FF"},
+    {1, 0x0D, "00 00 00 01 0D"},
+    {256, 0x0D, "00 00 01 00 0D"},  // the count carries within the first four bytes
+    {0xFFFF'FFFF, 0x0A, "FF FF FF FF 0A"},
+    {2, 0x00, "00 00 00 02 00"},
+};
+
+void PrintTo(const CountedCase& c, std::ostream* out) { *out << c.expected; }
+
+class CountedCodeTest : public testing::TestWithParam<CountedCase> {};
+
+TEST_P(CountedCodeTest, CountsInTheBytesNotGivenOver)
+{
+    const CountedCase& c = GetParam();
+    EXPECT_EQ(CardText(CountedCode(c.n, c.last)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, CountedCodeTest, testing::ValuesIn(CountedCases));
+
+// The simulator, and its line as a program that opened the port sees it: the simulator throws away
+// what it sends while nobody holds the port exclusively, unless told the port is shared.
 class SimulatorLine {
 public:
-    explicit SimulatorLine(const std::vector<std::string>& arguments) : simulator(CARD_READER_SIM, arguments)
+    enum class Hold { Exclusive, Shared };
+
+    explicit SimulatorLine(const std::vector<std::string>& arguments, Hold hold = Hold::Exclusive)
+        : simulator(CARD_READER_SIM, arguments)
     {
         const std::string device = simulator.ReadLine();
         port_.Reset(::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK));
-        if (port_.Valid())
+        if (port_.Valid() && hold == Hold::Exclusive)
             ::ioctl(port_.Get(), TIOCEXCL);
     }
 
@@ -232,6 +290,61 @@ TEST(SimulatorLineTest, FloodsWithoutLoggingAnyCode)
     line.simulator.Send(SIGTERM);
     EXPECT_EQ(line.simulator.Rest(), "");  // no card was sent
     line.simulator.Wait();
+}
+
+TEST(SimulatorLineTest, FloodsWithOneByteValueWhenGivenOne)
+{
+    for (const char* value : {"00", "FF"}) {
+        SimulatorLine line({"--every", "200", "--flood", "50", "--flood-byte", value});
+        ASSERT_TRUE(line.Held());
+        const std::vector<std::uint8_t> bytes = line.Read(36);
+        ASSERT_EQ(bytes.size(), 36u);
+        const std::uint8_t expected = value[0] == 'F' ? 0xFF : 0x00;
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), expected), 36) << value;
+        line.simulator.Send(SIGTERM);
+        line.simulator.Wait();
+    }
+}
+
+// Each code ends in the byte given and is still a card of its own, on the line as in the log.
+TEST(SimulatorLineTest, EndsEveryCountedCodeInTheLastByteGiven)
+{
+    SimulatorLine line({"--every", "100", "--count", "--last", "0D", "--log"});
+    ASSERT_TRUE(line.Held());
+    std::vector<std::string> logged;
+    for (int i = 0; i < 3; ++i) {
+        const std::string entry = line.simulator.ReadLine();
+        logged.push_back(entry.substr(entry.find(' ') + 1));
+    }
+    EXPECT_EQ(logged, (std::vector<std::string>{"00 00 00 01 0D", "00 00 00 02 0D", "00 00 00 03 0D"}));
+    const std::vector<std::uint8_t> bytes = line.ReadWaiting();
+    const std::uint8_t third[] = {0x00, 0x00, 0x00, 0x03, 0x0D};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin(third), std::end(third)), bytes.end());
+    line.simulator.Send(SIGTERM);
+    line.simulator.Wait();
+}
+
+// A program that cannot hold the port exclusively (one under Wine) gets the cards only from a
+// simulator told the port is shared; the log lists the cards either way.
+TEST(SimulatorLineTest, SendsToAPortHeldNonExclusivelyOnlyWhenShared)
+{
+    for (const bool shared : {false, true}) {
+        std::vector<std::string> arguments{"--every", "50", "--count", "--log"};
+        if (shared)
+            arguments.push_back("--shared-port");
+        SimulatorLine line(arguments, SimulatorLine::Hold::Shared);
+        ASSERT_TRUE(line.Held());
+        for (int i = 0; i < 3; ++i)
+            line.simulator.ReadLine();
+        // Three cards; otherwise what each send finds unread is dropped first, as a line drops it.
+        const std::size_t waiting = line.ReadWaiting().size();
+        if (shared)
+            EXPECT_GE(waiting, 15u);
+        else
+            EXPECT_LE(waiting, 5u);
+        line.simulator.Send(SIGTERM);
+        line.simulator.Wait();
+    }
 }
 
 TEST(SimulatorLineTest, StrayBytesWithAGapComeBetweenTheCards)
