@@ -123,10 +123,7 @@ Result<void> Desk::ChoosePort(std::string_view portName)
         return Failure(Error{.text = "Nie można zmienić portu podczas połączenia",
                              .detail = "Port " + reader_.PortName() + " jest otwarty; najpierw naciśnij Rozłącz.",
                              .systemCode = 0});
-    Result<std::string> name = PortNameToRemember(portName);
-    if (!name)
-        return Failure(name.Error());
-    reader_.SetPortName(std::move(*name));
+    reader_.SetPortName(TRY(PortNameToRemember(portName)));
     view_.portName = reader_.PortName();
     return SaveSettings(settingsFile_, reader_.PortName());
 }

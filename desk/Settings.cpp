@@ -28,13 +28,11 @@ Result<std::string> LoadSettings(const FilePath& file, std::string_view defaultP
 
 Result<CodeEnd> LoadCodeEnd(const FilePath& file)
 {
-    Result<std::string> name = profile::ReadValue(file, Section, CodeEndKey, "");
-    if (!name)
-        return Failure(name.Error());
-    if (const std::optional<CodeEnd> end = CodeEndNamed(*name))
+    const std::string name = TRY(profile::ReadValue(file, Section, CodeEndKey, ""));
+    if (const std::optional<CodeEnd> end = CodeEndNamed(name))
         return *end;
     return Failure(Error{.text = "Unable to read " + std::string(CodeEndKey) + " in the settings file",
-                         .detail = "\"" + *name + "\" is none of NONE, CR, LF, CRLF; codes are read as if it were not there."});
+                         .detail = "\"" + name + "\" is none of NONE, CR, LF, CRLF; codes are read as if it were not there."});
 }
 
 Result<std::string> PortNameToRemember(std::string_view given)

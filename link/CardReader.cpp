@@ -23,9 +23,7 @@ Result<void, PortOpenFailure> CardReader::OpenPortOnDevice(const SerialDeviceIde
 Result<void, PortOpenFailure> CardReader::TakePort(Result<std::unique_ptr<ReaderPort>, PortOpenFailure> port,
                                                    Clock::time_point now)
 {
-    if (!port)
-        return Failure(port.Error());
-    port_ = std::move(*port);
+    port_ = TRY(std::move(port));
     // Forgets what a previous connection left behind; the reader may be in the middle of sending.
     reception_ = Reception(now, codeEnd_);
     return {};

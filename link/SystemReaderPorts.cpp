@@ -60,16 +60,14 @@ SystemReaderPorts::OpenDevice(const std::string& portName, const SerialDeviceIde
         identity = identify_(portName, device);
         return wanted == nullptr || identity == *wanted;
     };
-    Result<SerialPort, PortOpenFailure> port = SerialPort::Open(portName, isWanted);
-    if (!port)
-        return Failure(port.Error());
+    SerialPort port = TRY(SerialPort::Open(portName, isWanted));
     // A half-configured line could echo the reader's bytes back to it; such a port is not open.
-    if (!port->Configure(CardReaderLine))
-        return Failure(LineNotConfigured(port->Path()));
+    if (!port.Configure(CardReaderLine))
+        return Failure(LineNotConfigured(port.Path()));
     // A device without modem lines refuses to set them, and has none to power the reader from.
-    (void)port->SetModemLines(/*dtr=*/false, /*rts=*/false);
+    (void)port.SetModemLines(/*dtr=*/false, /*rts=*/false);
     // Whatever else the system needs set on the port for reading it (on Windows the queue's size,
     // the time-outs and the events a window waits for) SerialPort::Open has set.
     return std::unique_ptr<ReaderPort>(
-        std::make_unique<SystemReaderPort>(std::move(*port), std::move(identity)));
+        std::make_unique<SystemReaderPort>(std::move(port), std::move(identity)));
 }

@@ -8,6 +8,10 @@
 //     if (!port)
 //         return Failure(port.Error());
 //     Use(*port);
+//
+// or, where the failure is only passed on, in one line with TRY (below):
+//
+//     SerialPort port = TRY(SerialPort::Open(name));
 
 #include "platform/Error.h"
 
@@ -55,6 +59,9 @@ public:
         assert(Ok());
         return std::get<0>(std::move(state_));
     }
+    // The value, moved out; for TRY.
+    T TakeValue() && { return std::move(**this); }
+
     T* operator->() { return &**this; }
     const T* operator->() const { return &**this; }
 
@@ -81,6 +88,9 @@ public:
     bool Ok() const noexcept { return !error_.has_value(); }
     explicit operator bool() const noexcept { return Ok(); }
 
+    // Nothing to take; for TRY.
+    void TakeValue() && { assert(Ok()); }
+
     const E& Error() const
     {
         assert(!Ok());
@@ -90,3 +100,14 @@ public:
 private:
     std::optional<E> error_;
 };
+
+// The value of `expression`, a Result, when it has one; otherwise returns its failure from the
+// function it stands in, whose own Result takes that error. A GNU statement expression, as GCC and
+// Clang both build it: a plain function cannot return from its caller.
+#define TRY(expression)                                    \
+    ({                                                     \
+        auto tried_ = (expression);                        \
+        if (!tried_)                                       \
+            return Failure(tried_.Error());                \
+        std::move(tried_).TakeValue();                     \
+    })

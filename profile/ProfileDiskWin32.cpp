@@ -169,8 +169,7 @@ Result<void> WriteInPlace(const FilePath& target, std::string_view bytes)
     }
     if (!handle.Valid())
         return SystemFailure(refused);
-    if (Result<void> written = WriteAll(handle, bytes); !written)
-        return written;
+    TRY(WriteAll(handle, bytes));
     if (!::SetEndOfFile(handle.Get()) || !::FlushFileBuffers(handle.Get()))
         return LastError();
     return {};

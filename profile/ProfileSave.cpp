@@ -114,10 +114,7 @@ bool IsTempName(FileNameView name, FileNameView start)
 Result<void> WriteAll(const OpenFile& file, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const Result<std::size_t> written = os::WriteSome(file, bytes);
-        if (!written)
-            return Failure(written.Error());
-        bytes.remove_prefix(*written);
+        bytes.remove_prefix(TRY(os::WriteSome(file, bytes)));
     }
     return {};
 }
@@ -126,22 +123,13 @@ Result<void> WriteAll(const OpenFile& file, std::string_view bytes)
 // place: a power cut leaves the old file or the new one, never an empty or a half-written one.
 Result<void> Replace(const FilePath& target, std::string_view bytes)
 {
-    Result<TempFile> temp = TempFile::CreateBeside(target);
-    if (!temp)
-        return Failure(temp.Error());
-    if (Result<void> written = WriteAll(temp->File(), bytes); !written)
-        return written;
-    if (Result<void> kept = os::KeepWhatTheOldFileHad(target, temp->File()); !kept)
-        return kept;
-    if (Result<void> flushed = os::Flush(temp->File()); !flushed)
-        return flushed;
-    if (Result<void> closed = temp->Close(); !closed)
-        return closed;
-    const Result<os::Placed> placed = os::PutInPlace(temp->Path(), target, bytes);
-    if (!placed)
-        return Failure(placed.Error());
-    if (*placed == os::Placed::Renamed) {
-        temp->Placed();
+    TempFile temp = TRY(TempFile::CreateBeside(target));
+    TRY(WriteAll(temp.File(), bytes));
+    TRY(os::KeepWhatTheOldFileHad(target, temp.File()));
+    TRY(os::Flush(temp.File()));
+    TRY(temp.Close());
+    if (TRY(os::PutInPlace(temp.Path(), target, bytes)) == os::Placed::Renamed) {
+        temp.Placed();
         os::MakeRenameLast(target);
     }
     return {};

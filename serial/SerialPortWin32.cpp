@@ -130,10 +130,7 @@ Result<void> SerialPort::Configure(const LineSettings& settings)
     reported.DCBlength = sizeof reported;
     if (!::GetCommState(handle_.Get(), &reported))
         return Failure(SystemError(static_cast<int>(::GetLastError())));
-    const Result<DCB> line = LineControlBlock(reported, settings);
-    if (!line)
-        return Failure(line.Error());
-    DCB asked = *line;
+    DCB asked = TRY(LineControlBlock(reported, settings));
     if (!::SetCommState(handle_.Get(), &asked))
         return Failure(SystemError(static_cast<int>(::GetLastError())));
     return {};
