@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <sys/sysmacros.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -708,17 +709,27 @@ TEST_F(MainWindowTest, ACardLeftOnTheReaderChangesNothingOnScreen)
     Toggle();
     SeeTheLineRest();
     std::atomic<bool> lifted = false;
+    std::atomic<int> repeats = 0;
     std::thread held([&] {
         while (!lifted) {
             reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+            ++repeats;
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
     });
     EXPECT_TRUE(CodeShows("04 A1 3C 7F 22 "));
     const EventCounter layouts(*Widget<PanelStatusBar>("statusBar"), QEvent::LayoutRequest);
-    QTest::qWait(500);
+    // Fifteen more repeats, and the window's looks at them all, the last once the card is lifted.
+    const int shownAfter = repeats;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return repeats >= shownAfter + 15; }, 5000));
     lifted = true;
     held.join();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            int queued = 0;
+            return ::ioctl(reader.DeviceFd(), FIONREAD, &queued) == 0 && queued == 0;
+        },
+        5000));
     EXPECT_EQ(layouts.count, 0);
 }
 
