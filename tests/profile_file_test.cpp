@@ -1,3 +1,4 @@
+#include "profile/ProfileDisk.h"
 #include "profile/ProfileFile.h"
 #include "support/Files.h"
 #include "support/IniChange.h"
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 
@@ -603,6 +605,21 @@ TEST_F(ProfileOnDisk, StaleTemporaryFilesAreLookedForBesideTheLinkedFile)
     EXPECT_TRUE(Succeeded(profile::WriteString(file_, "CONFIG", "COMPORT", "COM4")));
     EXPECT_FALSE(fs::exists(dir_ / "real" / ".settings.ini.Ab3dE5fG.tmp"));
     EXPECT_TRUE(fs::is_symlink(file_));
+}
+
+// The last step of a save can still fail once the new file is written out: what sits at the target
+// is a folder that no file may take the place of. The save says so, the folder stays as it was,
+// and its temporary file goes.
+TEST_F(ProfileOnDisk, ANewFileThatCannotTakeTheTargetsPlaceFailsTheSave)
+{
+    fs::create_directory(file_);
+    WriteBytes(file_ / "inside", "kept");
+    const Result<void> replaced = profile::disk::Replace(file_, "[CONFIG]\nCOMPORT=COM4\n");
+    ASSERT_FALSE(replaced) << "saved";
+    EXPECT_EQ(replaced.Error().systemCode, EISDIR) << replaced.Error().text;
+    EXPECT_TRUE(fs::is_directory(file_));
+    EXPECT_EQ(NamesIn(file_), std::set<std::string>{"inside"});
+    EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
 }
 
 // The old file stays whole when the new one cannot be written out in full: the file-size limit
