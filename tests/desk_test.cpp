@@ -429,6 +429,32 @@ TEST_F(DeskTest, ALineThatNeverRestsIsLookedAtOncePerQuietGap)
     }
 }
 
+// Two cards laid one soon after the other: the first proves to be a code once the line rests
+// behind it, and the second comes before the tick that shows the first. Each shows at its own tick,
+// whether the second comes wholly before that tick or across it.
+TEST_F(DeskTest, TwoCardsCloseTogetherShowOneAfterTheOther)
+{
+    const std::vector<std::uint8_t> nextCard = {0x70, 0x61, 0x62, 0x63, 0x64};
+    // Since the line was seen at rest, 40 ms after the connect: the first card's rest is seen at
+    // 111 ms from the connect, and its tick falls at 200 ms.
+    for (const Clock::duration secondAt : {std::chrono::milliseconds(120), std::chrono::milliseconds(150)}) {
+        SCOPED_TRACE(::testing::Message() << "the second card " << secondAt / 1ms << " ms after the rest");
+        Start();
+        std::vector<std::string> shown;
+        desk->TellTimeBy([&] {
+            shown.push_back(desk->View().cardCode);
+            return std::string("12:00:00");
+        });
+        ports.Plug("COM4");
+        ConnectAndSeeTheLineRest();
+        auto line = Paced(10ms, Code, Code.size(), 0ms);
+        const auto second = Paced(secondAt, nextCard, nextCard.size(), 0ms);
+        line.insert(line.end(), second.begin(), second.end());
+        PlayAsAWindow(*desk, ports, now, now + 1s, line);
+        EXPECT_EQ(shown, (std::vector<std::string>{"04 A1 3C 7F 22 ", "70 61 62 63 64 "}));
+    }
+}
+
 // --- a reader that vanishes ----------------------------------------------------------------------
 
 class VanishingReader : public DeskTest {

@@ -1,3 +1,4 @@
+#include "profile/ProfileDisk.h"
 #include "profile/ProfileFile.h"
 #include "support/Files.h"
 #include "support/IniChange.h"
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 
@@ -315,6 +317,31 @@ TEST_F(ProfileOnDisk, LinkLoopFails)
     EXPECT_EQ(Names(), (std::set<std::string>{"a.ini", "b.ini"}));
 }
 
+// A save puts a new file in the old one's place: a program that has the old file open (an editor,
+// a backup, another copy of this program reading it) goes on reading the old content, whole, rather
+// than a file emptied or rewritten under it.
+TEST_F(ProfileOnDisk, ASaveLeavesTheFileAReaderHoldsOpenAsItWas)
+{
+    const std::string before = "[CONFIG]\nCOMPORT=COM1\n; " + Repeat('o', 100) + "\n";
+    WriteBytes(file_, before);
+    struct stat old {};
+    ASSERT_EQ(::stat(file_.c_str(), &old), 0);
+    const int reader = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(Succeeded(profile::WriteString(file_, "CONFIG", "COMPORT", "COM4")));
+    std::string held(before.size() + 1, '\0');
+    const ssize_t got = ::pread(reader, held.data(), held.size(), 0);
+    ::close(reader);
+    ASSERT_GE(got, 0);
+    held.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(held, before);
+    struct stat fresh {};
+    ASSERT_EQ(::stat(file_.c_str(), &fresh), 0);
+    EXPECT_NE(fresh.st_ino, old.st_ino) << "the old file was written over";
+    EXPECT_EQ(ReadBytes(file_), "[CONFIG]\nCOMPORT=COM4\n; " + Repeat('o', 100) + "\n");
+    EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
+}
+
 // ---------------------------------------------------------------------------------------------
 // UTF-16LE files, as Windows Notepad saves them as "Unicode"
 
@@ -578,6 +605,21 @@ TEST_F(ProfileOnDisk, StaleTemporaryFilesAreLookedForBesideTheLinkedFile)
     EXPECT_TRUE(Succeeded(profile::WriteString(file_, "CONFIG", "COMPORT", "COM4")));
     EXPECT_FALSE(fs::exists(dir_ / "real" / ".settings.ini.Ab3dE5fG.tmp"));
     EXPECT_TRUE(fs::is_symlink(file_));
+}
+
+// The last step of a save can still fail once the new file is written out: what sits at the target
+// is a folder that no file may take the place of. The save says so, the folder stays as it was,
+// and its temporary file goes.
+TEST_F(ProfileOnDisk, ANewFileThatCannotTakeTheTargetsPlaceFailsTheSave)
+{
+    fs::create_directory(file_);
+    WriteBytes(file_ / "inside", "kept");
+    const Result<void> replaced = profile::disk::Replace(file_, "[CONFIG]\nCOMPORT=COM4\n");
+    ASSERT_FALSE(replaced) << "saved";
+    EXPECT_EQ(replaced.Error().systemCode, EISDIR) << replaced.Error().text;
+    EXPECT_TRUE(fs::is_directory(file_));
+    EXPECT_EQ(NamesIn(file_), std::set<std::string>{"inside"});
+    EXPECT_EQ(Names(), std::set<std::string>{"vorlin.ini"});
 }
 
 // The old file stays whole when the new one cannot be written out in full: the file-size limit

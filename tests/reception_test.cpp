@@ -297,6 +297,10 @@ const LineCase LineCases[] = {
      {Text(Code), Text(NextCard)}},
     {"TheNextCodeAfterARestNobodySaw", Joined({Paced(10ms, Code), Paced(110ms, NextCard)}), {},
      {{35ms, 200ms}}},
+    // Held up until exactly QuietGap after the first byte: the look that finds the rest of the code
+    // comes as late as one that would have seen the line rest, so it may have rested unseen.
+    {"TheRestOfACodeFoundByALookExactlyAQuietGapLate",
+     {{10ms, {0x04}}, {30ms, {0xA1, 0x3C, 0x7F, 0x22}}}, {}, {{20ms, 50ms}}},
     {"TheNextCodeAfterARestSeenLate", Joined({Paced(10ms, Code), Paced(110ms, NextCard)}),
      {Text(Code), Text(NextCard)}, {{35ms, 100ms}}},
 };
