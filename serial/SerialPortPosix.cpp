@@ -87,21 +87,6 @@ SerialPort::Handle SerialPort::WatchHandle() const noexcept { return handle_.Get
 
 bool SerialPort::CanWaitForEvents() const noexcept { return IsOpen(); }
 
-SerialPort::~SerialPort() { Close(); }
-
-SerialPort& SerialPort::operator=(SerialPort&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        handle_ = std::move(other.handle_);
-        path_ = std::move(other.path_);
-        state_ = std::move(other.state_);
-    }
-    return *this;
-}
-
-Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName) { return Open(portName, {}); }
-
 Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName, const DeviceCheck& wanted)
 {
     std::string path = SerialDevicePath(portName);

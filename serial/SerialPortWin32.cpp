@@ -57,21 +57,6 @@ SerialPort::Handle SerialPort::WatchHandle() const noexcept { return state_ ? st
 
 bool SerialPort::CanWaitForEvents() const noexcept { return state_ && state_->possible; }
 
-SerialPort::~SerialPort() { Close(); }
-
-SerialPort& SerialPort::operator=(SerialPort&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        handle_ = std::move(other.handle_);
-        path_ = std::move(other.path_);
-        state_ = std::move(other.state_);
-    }
-    return *this;
-}
-
-Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName) { return Open(portName, {}); }
-
 Result<SerialPort, PortOpenFailure> SerialPort::Open(std::string_view portName, const DeviceCheck& wanted)
 {
     // The name stays as the user typed it: it is what is shown and saved.
