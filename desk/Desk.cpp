@@ -176,7 +176,7 @@ void Desk::PortReadable(int connection, Clock::time_point now)
     // Readable, yet nothing there: a wait armed before a look ends for the bytes that look then
     // took, which is no fault, and the watch goes on. Only a port found readable and empty twice
     // running stays so, and must not wake us again and again: the watch rests until the next tick.
-    const bool foundNothing = Look(now) == Arrival::Nothing;
+    const bool foundNothing = Look(now) == Found::Nothing;
     if (foundNothing && foundNothingWhenReadable_)
         watchResumes_ = NextTickAt(now + Clock::duration(1));
     foundNothingWhenReadable_ = foundNothing && !watchResumes_;
@@ -217,17 +217,17 @@ void Desk::NoteHoldUp(Clock::time_point now)
     lastLookAt_ = now;
 }
 
-Arrival Desk::Look(Clock::time_point now)
+Found Desk::Look(Clock::time_point now)
 {
     NoteHoldUp(now);
-    const Arrival arrival = reader_.ReceiveArrivedBytes(now);
-    if (arrival == Arrival::Bytes)
+    const Found found = reader_.ReceiveArrivedBytes(now);
+    if (found == Found::Bytes)
         foundNothingWhenReadable_ = false;
-    if (arrival == Arrival::DeviceGone)
+    if (found == Found::DeviceGone)
         LetGoOfVanishedReader(now);
     else if (reader_.CodeWaiting() && !tickDue_)
         tickDue_ = NextTickAt(now);
-    return arrival;
+    return found;
 }
 
 void Desk::Tick(Clock::time_point now)

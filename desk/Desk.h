@@ -82,7 +82,7 @@ public:
 
     // What the window waits on, while the view says to watch the open port: readable when the port
     // has something to say (see SerialPort::WatchHandle).
-    SerialPort::Handle PortHandle() const noexcept { return reader_.NativeHandle(); }
+    SerialPort::Handle WatchHandle() const noexcept { return reader_.WatchHandle(); }
 
     // Where the time of a read comes from: the system's local time unless told otherwise.
     void TellTimeBy(TimeOfDay timeOfDay) { timeOfDay_ = std::move(timeOfDay); }
@@ -130,7 +130,7 @@ private:
     void Connect(Clock::time_point now);
     void ShowConnected(Clock::time_point now);
     void Disconnect();
-    Arrival Look(Clock::time_point now);
+    Found Look(Clock::time_point now);
     void NoteHoldUp(Clock::time_point now);
     void Tick(Clock::time_point now);
     void ShowRead(Clock::time_point now);

@@ -29,16 +29,16 @@ Result<void, PortOpenFailure> CardReader::TakePort(Result<std::unique_ptr<Reader
     return {};
 }
 
-Arrival CardReader::ReceiveArrivedBytes(Clock::time_point now)
+Found CardReader::ReceiveArrivedBytes(Clock::time_point now)
 {
     if (!IsOpen())
-        return Arrival::Nothing;
+        return Found::Nothing;
     const Result<std::size_t> queued = port_->QueuedBytes();
     if (!queued)
-        return Arrival::DeviceGone;
+        return Found::DeviceGone;
     if (*queued == 0) {
         reception_.FoundNothing(now);
-        return Arrival::Nothing;
+        return Found::Nothing;
     }
 
     // All that was queued when we looked, and no more: bytes arriving meanwhile wait for the next
@@ -54,14 +54,14 @@ Arrival CardReader::ReceiveArrivedBytes(Clock::time_point now)
         reception_.TakeIn(std::span(receiveBuffer_).first(got->size), now, got->lineError);
         remaining -= std::min(remaining, got->read);
     }
-    return Arrival::Bytes;
+    return Found::Bytes;
 }
 
 PollResult CardReader::PollReceiver(Clock::time_point now)
 {
     if (!IsOpen())
         return {};
-    if (ReceiveArrivedBytes(now) == Arrival::DeviceGone)
+    if (ReceiveArrivedBytes(now) == Found::DeviceGone)
         return {.cardCode = std::nullopt, .deviceGone = true};
     if (const auto code = reception_.TakeCode())
         return {.cardCode = FormatCardCode(*code), .deviceGone = false};

@@ -45,7 +45,7 @@ public:
     bool IsOpen() const noexcept { return port_ != nullptr; }
 
     // What to wait on to learn that the open port has something to say (see ReaderPort).
-    SerialPort::Handle NativeHandle() const noexcept { return port_->NativeHandle(); }
+    SerialPort::Handle WatchHandle() const noexcept { return port_->WatchHandle(); }
 
     // Opens the named port with the reader's line at `now`; when it cannot, nothing changes and
     // the failure says why.
@@ -65,7 +65,7 @@ public:
     // One look at the open port at `now`: takes in every byte waiting there (see Reception for
     // what becomes of them). Called as soon as the port has something to read, so that the moments
     // bytes come are known as closely as can be, and when NextLookDue() says; never waits.
-    Arrival ReceiveArrivedBytes(Clock::time_point now = Clock::now());
+    Found ReceiveArrivedBytes(Clock::time_point now = Clock::now());
 
     // The program was held up for a time it cannot know: see Reception::HeldUp().
     void HeldUp() noexcept { reception_.HeldUp(); }

@@ -30,7 +30,7 @@ public:
 
     // What the window waits on to learn that the port has something to say (see
     // SerialPort::WatchHandle).
-    virtual SerialPort::Handle NativeHandle() const = 0;
+    virtual SerialPort::Handle WatchHandle() const = 0;
 
     // What identifies the device the port is open on, as read from the device opened; nothing when
     // the device has nothing to tell it by (see SerialDeviceIdentity).

@@ -30,7 +30,7 @@ inline constexpr std::chrono::milliseconds QuietGap{40};
 inline constexpr std::chrono::microseconds CharacterTime{4167};
 
 // What a look at the open port found.
-enum class Arrival {
+enum class Found {
     Nothing,     // no bytes waiting (or no port open)
     Bytes,       // bytes came and were taken in
     DeviceGone,  // the port's device has disappeared

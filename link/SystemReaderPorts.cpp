@@ -23,7 +23,7 @@ public:
 
     Result<std::size_t> QueuedBytes() override { return port_.QueuedBytes(); }
     Result<SerialPort::Received> Read(std::span<std::uint8_t> buffer) override { return port_.Read(buffer); }
-    SerialPort::Handle NativeHandle() const override { return port_.WatchHandle(); }
+    SerialPort::Handle WatchHandle() const override { return port_.WatchHandle(); }
     const std::optional<SerialDeviceIdentity>& Device() const override { return device_; }
 
 private:

@@ -202,20 +202,20 @@ void MainWindow::watchPort()
     const DeskView& view = desk_.View();
     // Off before the next pass of the event loop could look at a descriptor the desk has closed;
     // deleted later, as this may run inside its own signal.
-    if (arrivals_ && (!desk_.Connected() || watchedConnection_ != view.connection)) {
-        arrivals_->setEnabled(false);
-        arrivals_.release()->deleteLater();
+    if (portWatch_ && (!desk_.Connected() || watchedConnection_ != view.connection)) {
+        portWatch_->setEnabled(false);
+        portWatch_.release()->deleteLater();
         watchedConnection_ = 0;
     }
     if (!desk_.Connected())
         return;
-    if (!arrivals_) {
-        arrivals_ = std::make_unique<QSocketNotifier>(desk_.PortHandle(), QSocketNotifier::Read, this);
-        arrivals_->setObjectName(QStringLiteral("arrivalWatch"));
-        connect(arrivals_.get(), &QSocketNotifier::activated, this, &MainWindow::portReadable);
+    if (!portWatch_) {
+        portWatch_ = std::make_unique<QSocketNotifier>(desk_.WatchHandle(), QSocketNotifier::Read, this);
+        portWatch_->setObjectName(QStringLiteral("portWatch"));
+        connect(portWatch_.get(), &QSocketNotifier::activated, this, &MainWindow::portReadable);
         watchedConnection_ = view.connection;
     }
-    arrivals_->setEnabled(view.watchPort);
+    portWatch_->setEnabled(view.watchPort);
 }
 
 void MainWindow::armWakeTimer()

@@ -58,7 +58,7 @@ private:
     // Wakes the desk when it asks to be; idle while nothing is awaited.
     QTimer* const wakeTimer_;
     // Watches the open port for bytes; made for each connection, gone while disconnected.
-    std::unique_ptr<QSocketNotifier> arrivals_;
+    std::unique_ptr<QSocketNotifier> portWatch_;
     int watchedConnection_ = 0;
     PortSettingsDialog* settingsDialog_ = nullptr;
 };

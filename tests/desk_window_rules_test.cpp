@@ -162,7 +162,7 @@ class SilentPort final : public ReaderPort {
 public:
     Result<std::size_t> QueuedBytes() override { return std::size_t{0}; }
     Result<SerialPort::Received> Read(std::span<std::uint8_t>) override { return SerialPort::Received{0, 0, false}; }
-    SerialPort::Handle NativeHandle() const override { return SerialPort::Handle{}; }
+    SerialPort::Handle WatchHandle() const override { return SerialPort::Handle{}; }
     const std::optional<SerialDeviceIdentity>& Device() const override { return device_; }
 
 private:

@@ -82,7 +82,7 @@ private:
             return SerialPort::Received{
                 .read = read.size(), .size = unmarked.size, .lineError = unmarked.lineError};
         }
-        SerialPort::Handle NativeHandle() const override { return {}; }
+        SerialPort::Handle WatchHandle() const override { return {}; }
         const std::optional<SerialDeviceIdentity>& Device() const override { return device_; }
 
     private:

@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, TheArrivalWatchIsBackAfterALookThatFoundNothing)
     StartWith(reader.DevicePath());
     Toggle();
     SeeTheLineRest();
-    auto* const watch = Widget<QSocketNotifier>("arrivalWatch");
+    auto* const watch = Widget<QSocketNotifier>("portWatch");
     ASSERT_TRUE(watch->isEnabled());
 
     reader.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});

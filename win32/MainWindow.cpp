@@ -329,7 +329,7 @@ void MainWindow::WatchPort()
     if (portWatch_.Running() && portWatch_.Tag() == connection)
         return;
     // Refused only when the system is out of resources; the next ShowDesk tries again.
-    (void)portWatch_.Start(desk_.PortHandle(), window_, PortSpokeMessage, connection);
+    (void)portWatch_.Start(desk_.WatchHandle(), window_, PortSpokeMessage, connection);
 }
 
 void MainWindow::End() { ::SendMessageW(window_, WM_CLOSE, 0, 0); }

@@ -40,9 +40,9 @@ public:
 
     // Nothing the system knows: no descriptor on Linux, no handle on Windows.
 #ifdef _WIN32
-    SerialPort::Handle NativeHandle() const override { return nullptr; }
+    SerialPort::Handle WatchHandle() const override { return nullptr; }
 #else
-    SerialPort::Handle NativeHandle() const override { return -1; }
+    SerialPort::Handle WatchHandle() const override { return -1; }
 #endif
     const std::optional<SerialDeviceIdentity>& Device() const override { return device_->identity; }
 

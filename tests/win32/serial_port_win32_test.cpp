@@ -151,17 +151,17 @@ TEST_F(SerialPortWin32, ReadsACodeFromTheReaderEndToEnd)
     const auto origin = CardReader::Clock::now();
     ASSERT_TRUE(reader.OpenPort(origin));
     EXPECT_EQ(line->Settings(), LineCases[0].onTheLine);
-    ASSERT_EQ(reader.ReceiveArrivedBytes(origin + QuietGap), Arrival::Nothing);
+    ASSERT_EQ(reader.ReceiveArrivedBytes(origin + QuietGap), Found::Nothing);
 
     // Looks at one moment until the bytes have come and the port has stayed empty a while (the
     // bytes may reach the port in pieces, and pieces found at the same moment are one burst), then
     // once the line has rested behind them: the code is known.
     const auto lookUntilWhole = [&](CardReader::Clock::time_point at) {
-        if (!Eventually([&] { return reader.ReceiveArrivedBytes(at) == Arrival::Bytes; }))
+        if (!Eventually([&] { return reader.ReceiveArrivedBytes(at) == Found::Bytes; }))
             return false;
         for (int empty = 0; empty < 5;) {
             std::this_thread::sleep_for(20ms);
-            empty = reader.ReceiveArrivedBytes(at) == Arrival::Nothing ? empty + 1 : 0;
+            empty = reader.ReceiveArrivedBytes(at) == Found::Nothing ? empty + 1 : 0;
         }
         reader.ReceiveArrivedBytes(at + QuietGap);
         return reader.CodeWaiting();
@@ -171,7 +171,7 @@ TEST_F(SerialPortWin32, ReadsACodeFromTheReaderEndToEnd)
     EXPECT_EQ(reader.PollReceiver(origin + 100ms).cardCode, "11 13 00 FF 0D ");
 
     // The next card, after the line rests.
-    ASSERT_EQ(reader.ReceiveArrivedBytes(origin + 200ms), Arrival::Nothing);
+    ASSERT_EQ(reader.ReceiveArrivedBytes(origin + 200ms), Found::Nothing);
     line->Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
     EXPECT_TRUE(lookUntilWhole(origin + 250ms));
     EXPECT_EQ(reader.PollReceiver(origin + 300ms).cardCode, "04 A1 3C 7F 22 ");
@@ -203,11 +203,11 @@ TEST_F(SerialPortWin32, NoticesTheDeviceVanishing)
     reader.SetPortName(MappedPort);
     const auto origin = CardReader::Clock::now();
     ASSERT_TRUE(reader.OpenPort(origin));
-    EXPECT_EQ(reader.ReceiveArrivedBytes(origin + QuietGap), Arrival::Nothing);
+    EXPECT_EQ(reader.ReceiveArrivedBytes(origin + QuietGap), Found::Nothing);
 
     line->HangUp();
     EXPECT_TRUE(
-        Eventually([&] { return reader.ReceiveArrivedBytes(origin + 100ms) == Arrival::DeviceGone; }));
+        Eventually([&] { return reader.ReceiveArrivedBytes(origin + 100ms) == Found::DeviceGone; }));
     EXPECT_TRUE(reader.PollReceiver(origin + 200ms).deviceGone);
 }
 

@@ -695,7 +695,7 @@ TEST_F(Win32Windows, RozlaczEndsThePortsWaitAndPolaczAtOnceWaitsAnew)
         Command(main, ConnectCommand);
         ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
         ASSERT_TRUE(WaitsWithoutATimer(*window));
-        const HANDLE event = static_cast<HANDLE>(window->ShownDesk().PortHandle());
+        const HANDLE event = static_cast<HANDLE>(window->ShownDesk().WatchHandle());
         Command(main, ConnectCommand);
         ASSERT_EQ(Panel(main, ConnectionPanel), "Rozłączono");
         DWORD flags = 0;
