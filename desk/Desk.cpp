@@ -272,13 +272,9 @@ void Desk::LetGoOfVanishedReader(Clock::time_point now)
 
 void Desk::LookForVanishedReader(Clock::time_point now)
 {
-    // Once a second is soon enough for a reader being plugged back in, where the window is not told
-    // of devices arriving; where it is, each arrival is a look. Whatever the name leads to
-    // is taken only when it is the device that vanished: a freed name goes to the next adapter
-    // plugged in, or the next pseudo-terminal opened, and taking it would set up someone else's
-    // line and show what they type as card codes. Which device that is, is asked of the device
-    // itself, not of its name. An open that fails (another device there, udev not done with the
-    // device's permissions yet) is tried again quietly: the user did not ask for it.
+    // Only the device that vanished is taken, as the device itself says, not its name: a freed name
+    // goes to the next adapter or pseudo-terminal, whose line would show someone else's bytes as
+    // codes. A failed open (another device, permissions not yet set) is tried again quietly.
     nextLookForReader_ = now + ReaderWatchInterval;
     if (!reader_.OpenPortOnDevice(*connectedDevice_, now))
         return;
