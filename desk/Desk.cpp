@@ -102,11 +102,21 @@ std::optional<std::chrono::milliseconds> Desk::WakeDelay(Clock::time_point now) 
 
 void Desk::ToggleConnection(Clock::time_point now)
 {
+    if (settingsOpen_)
+        return;
     awaitingReader_ = false;
     if (reader_.IsOpen())
         Disconnect();
     else
         Connect(now);
+}
+
+std::optional<Desk::SettingsOpen> Desk::OpenSettings()
+{
+    if (!view_.settingsEnabled)
+        return std::nullopt;
+    awaitingReader_ = false;
+    return std::optional<SettingsOpen>(std::in_place, *this);
 }
 
 void Desk::DevicesArrived(Clock::time_point now)

@@ -107,8 +107,23 @@ public:
     // A serial device has arrived: a reader that vanished is looked for now.
     void DevicesArrived(Clock::time_point now);
 
-    // The settings dialog is about to open: the user takes over from a watch for a vanished reader.
-    void OpeningSettings() { awaitingReader_ = false; }
+    // While it lives, the settings dialog is open: Połącz and Rozłącz do nothing, as the dialog
+    // holds the window; one sent anyway (by another program) would open the port it may change.
+    class [[nodiscard]] SettingsOpen {
+    public:
+        explicit SettingsOpen(Desk& desk) : desk_(desk) { desk_.settingsOpen_ = true; }
+        ~SettingsOpen() { desk_.settingsOpen_ = false; }
+        SettingsOpen(const SettingsOpen&) = delete;
+        SettingsOpen& operator=(const SettingsOpen&) = delete;
+
+    private:
+        Desk& desk_;
+    };
+
+    // "Ustawienia": the dialog may open, and the user takes over from a watch for a vanished
+    // reader. Nothing while the item is disabled (connected), whoever asks: an accelerator, another
+    // program.
+    std::optional<SettingsOpen> OpenSettings();
 
     // "OK" in the settings dialog: the name, without the blanks around it, is in use from now on,
     // and remembered in the settings file. Answers an Error, in Polish with the reason as its
@@ -170,4 +185,6 @@ private:
     Clock::time_point nextLookForReader_{};
     // Whether the window reports devices arriving (see ReportsDeviceArrivals).
     bool arrivalsReported_ = false;
+    // The settings dialog is open (SettingsOpen).
+    bool settingsOpen_ = false;
 };

@@ -95,8 +95,8 @@ void MainWindow::toggleConnection()
 void MainWindow::openSettings()
 {
     RunShowingErrors([this] {
-        desk_.OpeningSettings();
-        settingsDialog().choosePort(desk_.PortName());
+        if (const std::optional<Desk::SettingsOpen> open = desk_.OpenSettings())
+            settingsDialog().choosePort(desk_.PortName());
     });
     showDesk();
 }

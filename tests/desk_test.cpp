@@ -340,6 +340,26 @@ TEST_F(DeskTest, BytesFoundAsTheProgramGoesOnAfterAStopShowNothing)
     EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
 }
 
+TEST_F(DeskTest, TheSettingsOpenOnlyWhileDisconnectedAndHoldTheConnectToggle)
+{
+    // Whoever asks, a disabled Ustawienia opens nothing, and Połącz does nothing while Konfiguracja
+    // is open: it would open the port the dialog may be about to change.
+    Start();
+    ports.Plug("COM4");
+    {
+        const std::optional<Desk::SettingsOpen> open = desk->OpenSettings();
+        ASSERT_TRUE(open);
+        desk->ToggleConnection(now);
+        EXPECT_FALSE(desk->Connected());
+        EXPECT_EQ(desk->View().status, "");
+    }
+    desk->ToggleConnection(now);
+    ASSERT_TRUE(desk->Connected());
+    EXPECT_FALSE(desk->OpenSettings());
+    desk->ToggleConnection(now);
+    EXPECT_FALSE(desk->Connected());
+}
+
 TEST_F(DeskTest, NewsOfAnEarlierConnectionIsDropped)
 {
     Start();
@@ -533,7 +553,7 @@ TEST_F(VanishingReader, IsLeftToTheUserOnceTheyAct)
 {
     const std::pair<const char*, void (*)(Desk&, Clock::time_point)> actions[] = {
         {"Połącz", [](Desk& d, Clock::time_point t) { d.ToggleConnection(t); }},
-        {"Ustawienia", [](Desk& d, Clock::time_point) { d.OpeningSettings(); }},
+        {"Ustawienia", [](Desk& d, Clock::time_point) { (void)d.OpenSettings(); }},
     };
     for (const auto& [name, act] : actions) {
         ConnectThenUnplug(Reader);
@@ -616,7 +636,7 @@ TEST_F(VanishingReaderWithArrivalsReported, AnArrivalTakesNothingThatIsNotAwaite
     const std::pair<const char*, void (*)(Desk&, Clock::time_point)> before[] = {
         {"nothing to know it by", [](Desk&, Clock::time_point) {}},
         {"Połącz", [](Desk& d, Clock::time_point t) { d.ToggleConnection(t); }},
-        {"Ustawienia", [](Desk& d, Clock::time_point) { d.OpeningSettings(); }},
+        {"Ustawienia", [](Desk& d, Clock::time_point) { (void)d.OpenSettings(); }},
     };
     for (const auto& [name, act] : before) {
         ConnectThenUnplug(std::string_view(name) == before[0].first ? std::nullopt

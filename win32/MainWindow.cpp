@@ -212,7 +212,9 @@ void MainWindow::ToggleConnection()
 void MainWindow::OpenSettings()
 {
     RunShowingErrors(window_, [this] {
-        desk_.OpeningSettings();
+        const std::optional<Desk::SettingsOpen> open = desk_.OpenSettings();
+        if (!open)
+            return;
         if (const Result<void> shown = SettingsDialog().ChoosePort(desk_.PortName()); !shown)
             ShowErrorBox(window_, shown.Error());
     });
@@ -340,16 +342,11 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case ConnectCommand:
-            // Konfiguracja holds the connect toggle as it holds the window: a Połącz sent by
-            // another program while it is open would open the port it is about to change.
-            if (HIWORD(wParam) == BN_CLICKED && !(settingsDialog_ && settingsDialog_->IsOpen()))
+            if (HIWORD(wParam) == BN_CLICKED)
                 ToggleConnection();
             return 0;
         case SettingsCommand:
-            // A command that comes while the item is disabled (an accelerator, another program)
-            // does what the disabled item does: nothing.
-            if (desk_.View().settingsEnabled)
-                OpenSettings();
+            OpenSettings();
             return 0;
         case QuitCommand:
             End();
