@@ -17,6 +17,7 @@ inline constexpr char CardCodeGroup[] = " Kod karty ";
 // The "Konfiguracja" dialog.
 inline constexpr char SettingsDialogTitle[] = "Konfiguracja";
 inline constexpr char DeviceGroup[] = "Urządzenie:";
+inline constexpr char PortLabel[] = "&Port:";
 inline constexpr char CancelButton[] = "Anuluj";
 inline constexpr char OkButton[] = "OK";
 

@@ -24,6 +24,8 @@ PortSettingsDialog::PortSettingsDialog(TakePort takePort, QWidget* parent)
     ui->deviceGroup->setTitle(QString::fromUtf8(window_text::DeviceGroup));
     ui->cancelButton->setText(QString::fromUtf8(window_text::CancelButton));
     ui->okButton->setText(QString::fromUtf8(window_text::OkButton));
+    ui->portLabel->setText(QString::fromUtf8(window_text::PortLabel));
+    ui->portLabel->setBuddy(ui->portCombo);
     // The label sizes itself to its caption, as it does in Qt Designer; the substitute
     // face is wider than the one the form was laid out with.
     ui->portLabel->adjustSize();
@@ -42,15 +44,16 @@ PortSettingsDialog::~PortSettingsDialog() = default;
 
 void PortSettingsDialog::choosePort(std::string portName)
 {
-    portName_ = std::move(portName);
+    RunShowingErrors([&] { choice_.Offer(std::move(portName)); });
     CentreOnScreen(*this);
     exec();
 }
 
 void PortSettingsDialog::listPortsFrom(std::filesystem::path ttyClassFolder, std::filesystem::path byIdFolder)
 {
-    ttyClassFolder_ = std::move(ttyClassFolder);
-    byIdFolder_ = std::move(byIdFolder);
+    choice_.ListPortsWith([ttyClassFolder = std::move(ttyClassFolder), byIdFolder = std::move(byIdFolder)] {
+        return ListPortsToOffer(ttyClassFolder, byIdFolder);
+    });
 }
 
 void PortSettingsDialog::showEvent(QShowEvent* event)
@@ -63,35 +66,26 @@ void PortSettingsDialog::showEvent(QShowEvent* event)
 void PortSettingsDialog::offerPort()
 {
     RunShowingErrors([this] {
-        offeredText_ = QString::fromStdString(portName_);
-        ui->portCombo->setEditText(offeredText_);
+        ui->portCombo->setEditText(QString::fromStdString(choice_.OfferedText()));
         noteBytesThatCannotBeShown();
-        refreshPortList();
+        showPortList();
         // Typing replaces the remembered name rather than adding to its end.
         ui->portCombo->lineEdit()->selectAll();
         ui->portCombo->setFocus();
     });
 }
 
-void PortSettingsDialog::refreshPortList()
+void PortSettingsDialog::showPortList()
 {
-    const auto ports = ListSerialPorts(ttyClassFolder_);
-    if (!ports)
-        return;
-
     // Refilling an editable combo box replaces its text with the first entry; the text must stay.
     const QString text = ui->portCombo->currentText();
     ui->portCombo->clear();
     // The combo box is narrower than most names; the tooltip shows an entry in full.
-    const auto addPort = [this](const std::string& port, const QString& toolTip) {
-        ui->portCombo->addItem(QString::fromStdString(port));
-        ui->portCombo->setItemData(ui->portCombo->count() - 1, toolTip, Qt::ToolTipRole);
-    };
-    for (const std::string& port : *ports)
-        addPort(port, QString::fromStdString(port));
-    // Kernel numbers follow the order of plugging in; the lasting names find the same adapter again.
-    for (const StableSerialName& stable : ListStableSerialNames(*ports, byIdFolder_))
-        addPort(stable.path, QString::fromStdString(stable.path + " → " + stable.device));
+    for (const ListedPort& port : choice_.Ports()) {
+        ui->portCombo->addItem(QString::fromStdString(port.name));
+        ui->portCombo->setItemData(ui->portCombo->count() - 1, QString::fromStdString(port.toolTip),
+                                   Qt::ToolTipRole);
+    }
     ui->portCombo->setEditText(text);
     widenDropDownToItsEntries();
 }
@@ -108,25 +102,15 @@ void PortSettingsDialog::widenDropDownToItsEntries()
 
 void PortSettingsDialog::noteBytesThatCannotBeShown()
 {
-    // Bytes that are not UTF-8 (a name in another code page) show as replacement characters; the
-    // name as offered still names the port, and it is kept unless replaced.
-    const bool shownInexactly =
-        ui->portCombo->currentText() == offeredText_ && offeredText_.toStdString() != portName_;
-    ui->portCombo->setToolTip(shownInexactly
-                                  ? "Nazwa zawiera bajty, których nie można wyświetlić (nie jest "
-                                    "tekstem UTF-8); pozostawiona bez zmian zostanie zachowana bajt "
-                                    "w bajt."
-                                  : QString());
+    ui->portCombo->setToolTip(QString::fromStdString(choice_.FieldNote(ui->portCombo->currentText().toStdString())));
 }
 
 void PortSettingsDialog::confirm()
 {
     RunShowingErrors([this] {
-        // The name left as offered goes back as it came, whatever bytes its text lost. In use from
-        // now on, also when it cannot be remembered: the error says so, and the dialog stays open
-        // for another try or Anuluj.
-        const QString text = ui->portCombo->currentText();
-        const Result<void> taken = takePort_(text == offeredText_ ? portName_ : text.toStdString());
+        // In use from now on, also when it cannot be remembered: the error says so, and the dialog
+        // stays open for another try or Anuluj.
+        const Result<void> taken = takePort_(choice_.Chosen(ui->portCombo->currentText().toStdString()));
         if (!taken) {
             ShowErrorBox(taken.Error());
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desk/PortChoice.h"
 #include "platform/Result.h"
 
 #include <QDialog>
@@ -38,7 +39,7 @@ protected:
 
 private:
     void offerPort();
-    void refreshPortList();
+    void showPortList();
     void widenDropDownToItsEntries();
     void noteBytesThatCannotBeShown();
     void confirm();
@@ -46,9 +47,5 @@ private:
 
     const std::unique_ptr<Ui::PortSettingsDialog> ui;
     const TakePort takePort_;
-    // The name offered, as it came, and as the field shows it.
-    std::string portName_;
-    QString offeredText_;
-    std::filesystem::path ttyClassFolder_ = "/sys/class/tty";
-    std::filesystem::path byIdFolder_ = "/dev/serial/by-id";
+    PortChoice choice_;
 };

@@ -11,3 +11,16 @@
 // (SerialPortListWin32.h). None when no port is registered; fails when the list itself cannot be
 // read.
 Result<std::vector<std::string>> ListSerialPorts();
+
+// A port as "Konfiguracja" offers it: its name, and what its entry's tooltip says.
+struct ListedPort {
+    std::string name;
+    std::string toolTip;
+
+    friend bool operator==(const ListedPort&, const ListedPort&) = default;
+};
+
+// The ports to offer, in order: ListSerialPorts(), each with its name as its tooltip; on Linux
+// after them the lasting names that lead to them (/dev/serial/by-id/…), with the port each leads to
+// now. Fails as ListSerialPorts() does.
+Result<std::vector<ListedPort>> ListPortsToOffer();

@@ -75,3 +75,18 @@ std::vector<StableSerialName> ListStableSerialNames(const std::vector<std::strin
               [](const StableSerialName& a, const StableSerialName& b) { return a.path < b.path; });
     return names;
 }
+
+Result<std::vector<ListedPort>> ListPortsToOffer() { return ListPortsToOffer("/sys/class/tty", "/dev/serial/by-id"); }
+
+Result<std::vector<ListedPort>> ListPortsToOffer(const std::filesystem::path& ttyClassFolder,
+                                                 const std::filesystem::path& byIdFolder)
+{
+    const std::vector<std::string> ports = TRY(ListSerialPorts(ttyClassFolder));
+    std::vector<ListedPort> listed;
+    for (const std::string& port : ports)
+        listed.push_back({.name = port, .toolTip = port});
+    // Kernel numbers follow the order of plugging in; the lasting names find the same adapter again.
+    for (const StableSerialName& stable : ListStableSerialNames(ports, byIdFolder))
+        listed.push_back({.name = stable.path, .toolTip = stable.path + " → " + stable.device});
+    return listed;
+}

@@ -4,6 +4,7 @@
 // gives them; and both read from folders that tests may lay out in place of the system's.
 
 #include "platform/Result.h"
+#include "serial/SerialPortList.h"
 
 #include <filesystem>
 #include <string>
@@ -27,3 +28,7 @@ struct StableSerialName {
 std::vector<StableSerialName>
 ListStableSerialNames(const std::vector<std::string>& ports,
                       const std::filesystem::path& byIdFolder = "/dev/serial/by-id");
+
+// ListPortsToOffer() as it reads `ttyClassFolder` and `byIdFolder` in place of the system's.
+Result<std::vector<ListedPort>> ListPortsToOffer(const std::filesystem::path& ttyClassFolder,
+                                                 const std::filesystem::path& byIdFolder);

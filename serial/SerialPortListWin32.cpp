@@ -61,3 +61,11 @@ Result<std::vector<std::string>> ListSerialPorts()
     SortNaturally(ports);
     return ports;
 }
+
+Result<std::vector<ListedPort>> ListPortsToOffer()
+{
+    std::vector<ListedPort> listed;
+    for (const std::string& port : TRY(ListSerialPorts()))
+        listed.push_back({.name = port, .toolTip = port});
+    return listed;
+}

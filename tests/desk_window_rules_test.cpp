@@ -4,6 +4,7 @@
 
 #include "desk/Desk.h"
 #include "desk/ErrorBoxContent.h"
+#include "desk/PortChoice.h"
 #include "desk/PortFailureText.h"
 #include "platform/DetailedError.h"
 
@@ -211,6 +212,66 @@ TEST(WakeDelay, IsTheTimeToTheNextWakeUpInWholeMillisecondsRoundedUp)
 
     desk.ToggleConnection(now + 1s);
     EXPECT_FALSE(desk.WakeDelay(now + 1s)) << "nothing awaited once disconnected";
+}
+
+}  // namespace
+
+// --- Konfiguracja's port choice ------------------------------------------------------------------
+
+namespace {
+
+const std::string Cp1250Name = "COM\xB9";  // "COMą" saved by a program writing Windows-1250
+
+TEST(ShownAsUtf8, ShowsEachByteThatIsNotUtf8AsAReplacementCharacter)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"COM5", "COM5"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"Połącz", "Połącz"},
+        {Cp1250Name, "COM\xEF\xBF\xBD"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                      // an overlong '/'
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},      // a surrogate
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
+        {"ab\xE2\x82", "ab\xEF\xBF\xBD\xEF\xBF\xBD"},                    // cut short
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                        // outside the BMP
+    };
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(ShownAsUtf8(bytes), shown) << bytes;
+}
+
+TEST(PortChoice, OffersTheNameAsItsFieldShowsItAndGivesItBackByteForByte)
+{
+    PortChoice choice([] { return Result<std::vector<ListedPort>>(std::vector<ListedPort>{}); });
+    choice.Offer(Cp1250Name);
+    EXPECT_EQ(choice.OfferedText(), "COM\xEF\xBF\xBD");
+    EXPECT_EQ(choice.Chosen(choice.OfferedText()), Cp1250Name) << "left as offered";
+    EXPECT_NE(choice.FieldNote(choice.OfferedText()), "");
+    EXPECT_EQ(choice.Chosen("COM7"), "COM7") << "typed";
+    EXPECT_EQ(choice.FieldNote("COM7"), "");
+
+    choice.Offer("COM5");
+    EXPECT_EQ(choice.OfferedText(), "COM5");
+    EXPECT_EQ(choice.Chosen("COM5"), "COM5");
+    EXPECT_EQ(choice.FieldNote("COM5"), "") << "nothing to say of a name shown whole";
+}
+
+TEST(PortChoice, ListsThePortsAtEachOfferAndKeepsTheLastListWhenListingFails)
+{
+    std::vector<std::vector<ListedPort>> lists = {{{"COM1", "COM1"}, {"COM3", "COM3"}}, {{"COM4", "COM4"}}};
+    int listed = 0;
+    bool fails = false;
+    PortChoice choice([&]() -> Result<std::vector<ListedPort>> {
+        if (fails)
+            return Failure(Error{.text = "no list"});
+        return lists[static_cast<std::size_t>(listed++)];
+    });
+    choice.Offer("COM1");
+    EXPECT_EQ(choice.Ports(), lists[0]);
+    choice.Offer("COM1");
+    EXPECT_EQ(choice.Ports(), lists[1]) << "listed again: an adapter may have come";
+    fails = true;
+    choice.Offer("COM1");
+    EXPECT_EQ(choice.Ports(), lists[1]);
 }
 
 }  // namespace

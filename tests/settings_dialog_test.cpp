@@ -125,7 +125,9 @@ TEST_F(SettingsDialog, IsASmallFixedDialogWithoutTitleBarButtons)
     EXPECT_FALSE(dialog->windowFlags() & Qt::WindowSystemMenuHint);
     EXPECT_TRUE(Child<QComboBox>(*dialog, "portCombo")->isEditable());
     EXPECT_EQ(Child<QGroupBox>(*dialog, "deviceGroup")->title(), "Urządzenie:");
-    EXPECT_EQ(Child<QLabel>(*dialog, "portLabel")->text(), "Port:");
+    // "Port:", with Alt+P for the port field, as on Windows.
+    EXPECT_EQ(Child<QLabel>(*dialog, "portLabel")->text(), "&Port:");
+    EXPECT_EQ(Child<QLabel>(*dialog, "portLabel")->buddy(), Child<QComboBox>(*dialog, "portCombo"));
     EXPECT_EQ(Child<QPushButton>(*dialog, "okButton")->text(), "OK");
     EXPECT_EQ(Child<QPushButton>(*dialog, "cancelButton")->text(), "Anuluj");
     EXPECT_FALSE(dialog->isVisible()) << "created hidden";

@@ -50,7 +50,7 @@ DialogTemplate MakeTemplate()
     dialog.Add(L"BUTTON", Widen(window_text::DeviceGroup).c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX,
                DeviceGroupId);
     // Alt+P goes to the field after the label.
-    dialog.Add(L"STATIC", L"&Port:", WS_CHILD | WS_VISIBLE | SS_LEFT, PortLabelId);
+    dialog.Add(L"STATIC", Widen(window_text::PortLabel).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, PortLabelId);
     // Editable, unsorted: the ports in the system's order, and any name may be typed.
     dialog.Add(L"COMBOBOX", L"",
                WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL,
@@ -80,7 +80,7 @@ std::vector<HWND> FieldWindows(HWND combo)
 PortSettingsDialog::PortSettingsDialog(HWND owner, TakePort takePort, ListPorts listPorts,
                                        ListWindowsSerialDevices listDevices)
     : owner_(owner), takePort_(std::move(takePort)),
-      listPorts_(listPorts ? std::move(listPorts) : ListPorts(ListSerialPorts)),
+      choice_(std::move(listPorts)),
       listDevices_(listDevices ? std::move(listDevices) : ListWindowsSerialDevices(ListSystemSerialDevices)),
       template_(MakeTemplate())
 {
@@ -98,8 +98,7 @@ Result<void> PortSettingsDialog::ChoosePort(const std::string& portName)
     // Open already (a command sent by another program): that one is where the port is chosen.
     if (IsOpen())
         return {};
-    offeredName_ = portName;
-    offeredText_ = Widen(portName);
+    choice_.Offer(portName);
     // The dialog manager disables the owner while the dialog is open and gives it the activation
     // back when it closes.
     const INT_PTR closed = ::DialogBoxIndirectParamW(ThisProgram(), template_.Get(), owner_, Procedure,
@@ -210,26 +209,24 @@ void PortSettingsDialog::WidenLabelToItsCaption(UINT dpi)
 
 void PortSettingsDialog::OfferPort()
 {
-    ::SetWindowTextW(portCombo_, offeredText_.c_str());
+    const std::wstring offeredText = Widen(choice_.OfferedText());
+    ::SetWindowTextW(portCombo_, offeredText.c_str());
     RefreshPortList();
     // Listed at each show, as the ports are; what cannot be listed is not known.
     Result<std::vector<WindowsSerialDevice>> devices = listDevices_();
     devices_ = devices ? std::move(*devices) : std::vector<WindowsSerialDevice>();
-    ShowPortTip(offeredText_);
+    ShowPortTip(offeredText);
     // Typing replaces the remembered name rather than adding to its end.
     ::SendMessageW(portCombo_, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
 }
 
 void PortSettingsDialog::RefreshPortList()
 {
-    // Listed again at each show: an adapter may have been plugged in since the last.
-    if (Result<std::vector<std::string>> ports = listPorts_())
-        ports_ = std::move(*ports);
     // Filling the list empties the text: the text must stay.
     const std::wstring text = WindowText(portCombo_);
     ::SendMessageW(portCombo_, CB_RESETCONTENT, 0, 0);
-    for (const std::string& port : ports_)
-        ::SendMessageW(portCombo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(port).c_str()));
+    for (const ListedPort& port : choice_.Ports())
+        ::SendMessageW(portCombo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(port.name).c_str()));
     ::SetWindowTextW(portCombo_, text.c_str());
     WidenDropDownToItsEntries();
 }
@@ -260,11 +257,9 @@ void PortSettingsDialog::WidenDropDownToItsEntries()
 void PortSettingsDialog::Confirm()
 {
     RunShowingErrors(window_, [this] {
-        // The name left as offered goes back as it came, whatever bytes its text lost. In use from
-        // now on, also when it cannot be remembered: the error says so, and the dialog stays open
-        // for another try or Anuluj.
-        const std::wstring text = WindowText(portCombo_);
-        const Result<void> taken = takePort_(text == offeredText_ ? offeredName_ : Narrow(text));
+        // In use from now on, also when it cannot be remembered: the error says so, and the dialog
+        // stays open for another try or Anuluj.
+        const Result<void> taken = takePort_(choice_.Chosen(Narrow(WindowText(portCombo_))));
         if (!taken) {
             ShowErrorBox(window_, taken.Error());
             return;

@@ -13,6 +13,7 @@
 // controls, their styles and their tab order; the dialog places them in pixels at its monitor's
 // dpi when it starts, as the main window does, and again when the dpi changes.
 
+#include "desk/PortChoice.h"
 #include "platform/Result.h"
 #include "serial/WindowsSerialDevices.h"
 #include "win32/DialogTemplate.h"
@@ -30,9 +31,8 @@ public:
     // "OK" hands the port to `takePort`, which puts it in use and remembers it; when that answers an
     // error, the error box shows it and the dialog stays open.
     using TakePort = std::function<Result<void>(const std::string& portName)>;
-    // The ports to offer, in order; when they cannot be listed, the list stays as it was. The system's
-    // registered ports unless told otherwise.
-    using ListPorts = std::function<Result<std::vector<std::string>>()>;
+    // The ports to offer (see PortChoice); the system's registered ports unless told otherwise.
+    using ListPorts = PortChoice::ListPorts;
 
     // Shown over `owner`; nothing is made until ChoosePort(). The devices behind the ports, for the
     // names Windows shows for them, are the system's (SetupAPI's) unless told otherwise.
@@ -67,7 +67,7 @@ private:
 
     const HWND owner_;
     const TakePort takePort_;
-    const ListPorts listPorts_;
+    PortChoice choice_;
     const ListWindowsSerialDevices listDevices_;
     DialogTemplate template_;
     HWND window_ = nullptr;
@@ -75,11 +75,6 @@ private:
     HWND portCombo_ = nullptr;
     // The field's tooltip, owned by the dialog and destroyed with it.
     HWND portTip_ = nullptr;
-    // The name offered, as it came, and as the field shows it.
-    std::string offeredName_;
-    std::wstring offeredText_;
-    // The ports last listed, offered again when they cannot be listed.
-    std::vector<std::string> ports_;
     // The devices as listed when the dialog was shown; none when they could not be listed, so that
     // no name is shown for a device that may since have given its port to another.
     std::vector<WindowsSerialDevice> devices_;

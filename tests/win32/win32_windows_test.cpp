@@ -1195,7 +1195,10 @@ const std::vector<WindowsSerialDevice> MadeUpDevices = {
 
 PortSettingsDialog::ListPorts MadeUpPorts()
 {
-    return [] { return Result<std::vector<std::string>>(std::vector<std::string>{"COM1", "COM3", "COM5"}); };
+    return [] {
+        return Result<std::vector<ListedPort>>(
+            std::vector<ListedPort>{{"COM1", "COM1"}, {"COM3", "COM3"}, {"COM5", "COM5"}});
+    };
 }
 
 // The field's tooltip is the name Windows shows for the device behind the port in the field, as the
