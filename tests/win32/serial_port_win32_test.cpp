@@ -316,6 +316,20 @@ TEST_F(SerialPortEvents, EndsTheWaitWhenBytesComeAlsoInPieces)
     EXPECT_TRUE(port.CanWaitForEvents());
 }
 
+// Each look starts the next wait before it counts, so that what comes after the count is told even
+// by a port that tells a wait only of what comes while it is pending.
+TEST_F(SerialPortEvents, TellsOfAByteThatComesJustAfterALookCounted)
+{
+    // On the first look, and on a look made when the event told of bytes that were then read.
+    line->SendJustAfterNextCount({0x04});
+    EXPECT_EQ(Queued(port), std::optional<std::size_t>(0));
+    EXPECT_EQ(TakeAsTold(port, 1), (std::vector<std::uint8_t>{0x04}));
+    line->Send({0xA1, 0x3C});
+    EXPECT_EQ(TakeAsTold(port, 2), (std::vector<std::uint8_t>{0xA1, 0x3C}));
+    line->SendJustAfterNextCount({0x7F});
+    EXPECT_EQ(TakeAsTold(port, 1), (std::vector<std::uint8_t>{0x7F}));
+}
+
 TEST_F(SerialPortEvents, EndsTheWaitWhenTheDeviceVanishes)
 {
     EXPECT_EQ(Queued(port), std::optional<std::size_t>(0));
