@@ -46,7 +46,9 @@ std::string PtyLine::Ask(const std::string& request)
 
 void PtyLine::Open() { Ask("OPEN"); }
 
-void PtyLine::Send(const std::vector<std::uint8_t>& bytes)
+namespace {
+
+std::string Hex(const std::vector<std::uint8_t>& bytes)
 {
     static constexpr char Digits[] = "0123456789ABCDEF";
     std::string hex;
@@ -54,7 +56,16 @@ void PtyLine::Send(const std::vector<std::uint8_t>& bytes)
         hex += Digits[byte >> 4];
         hex += Digits[byte & 0xF];
     }
-    Ask("SEND " + hex);
+    return hex;
+}
+
+}  // namespace
+
+void PtyLine::Send(const std::vector<std::uint8_t>& bytes) { Ask("SEND " + Hex(bytes)); }
+
+void PtyLine::SendJustAfterNextCount(const std::vector<std::uint8_t>& bytes)
+{
+    Ask("AFTERCOUNT " + Hex(bytes));
 }
 
 std::string PtyLine::Settings() { return Ask("LINE"); }

@@ -19,6 +19,9 @@ public:
     void Open();
     // Bytes from the reader.
     void Send(const std::vector<std::uint8_t>& bytes);
+    // Bytes from the reader that come just after the program next counts what is queued, before
+    // the count returns; a wait begun after them is not told of them (see host/PtyLineStatus.cpp).
+    void SendJustAfterNextCount(const std::vector<std::uint8_t>& bytes);
     // The line settings the device side has, as pty-host says them: "SPEED 2400 BITS 8 PARITY N ...".
     std::string Settings();
     // The reader's end goes away, as an adapter that is unplugged.

@@ -24,7 +24,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+// The program's own import of ClearCommError, through which the serial port's code calls it.
+extern "C" decltype(&::ClearCommError) __imp_ClearCommError;
 
 namespace {
 
@@ -59,6 +63,43 @@ SerialPort::Received ReadFrom(SerialPort& port, std::span<std::uint8_t> buffer)
     EXPECT_TRUE(got) << got.Error().text;
     return got ? *got : SerialPort::Received{.read = 0, .size = 0, .lineError = false};
 }
+
+// Line errors that a UART's driver would report: Wine reports none on a pseudo-terminal, as its
+// ClearCommError asks the device for nothing but its queues. While one lives, the program's
+// ClearCommError adds the errors given to Report to its next answer.
+class ReportedLineErrors {
+public:
+    ReportedLineErrors() { real_ = Swap(&WithErrors); }
+    ~ReportedLineErrors() { Swap(real_); }
+    ReportedLineErrors(const ReportedLineErrors&) = delete;
+    ReportedLineErrors& operator=(const ReportedLineErrors&) = delete;
+
+    void Report(DWORD errors) const { next = errors; }
+
+private:
+    using Function = decltype(&::ClearCommError);
+
+    static Function Swap(Function to)
+    {
+        DWORD access = 0;
+        ::VirtualProtect(&__imp_ClearCommError, sizeof to, PAGE_READWRITE, &access);
+        const Function was = std::exchange(__imp_ClearCommError, to);
+        ::VirtualProtect(&__imp_ClearCommError, sizeof to, access, &access);
+        return was;
+    }
+
+    static BOOL WINAPI WithErrors(HANDLE port, DWORD* errors, COMSTAT* status)
+    {
+        if (!real_(port, errors, status))
+            return FALSE;
+        if (errors != nullptr)
+            *errors |= std::exchange(next, 0);
+        return TRUE;
+    }
+
+    static inline Function real_ = nullptr;
+    static inline DWORD next = 0;
+};
 
 class SerialPortWin32 : public ::testing::Test {
 protected:
@@ -197,6 +238,33 @@ TEST_F(SerialPortWin32, CountsAndReadsWhatIsQueuedWithoutWaiting)
     EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 3), (std::vector<std::uint8_t>{5, 6, 7}));
 }
 
+TEST_F(SerialPortWin32, MarksOnlyTheBytesThatALineErrorCameWith)
+{
+    Result<SerialPort, PortOpenFailure> port = SerialPort::Open(MappedPort);
+    ASSERT_TRUE(port);
+    ASSERT_TRUE(port->Configure({2400, 8, Parity::None, StopBits::One, false, false}));
+    const ReportedLineErrors errors;
+    std::uint8_t buffer[16] = {};
+
+    // Reported while bytes are queued: the error came with them.
+    line->Send({0x04, 0xA1});
+    ASSERT_TRUE(Eventually([&] { return Queued(*port) == std::optional<std::size_t>(2); }));
+    errors.Report(CE_FRAME);
+    EXPECT_EQ(Queued(*port), std::optional<std::size_t>(2));
+    EXPECT_TRUE(ReadFrom(*port, buffer).lineError);
+
+    // Reported on a quiet line, a break belongs to no byte: the clean code after the rest is not
+    // noise.
+    errors.Report(CE_BREAK);
+    EXPECT_EQ(Queued(*port), std::optional<std::size_t>(0));
+    line->Send({0x3C, 0x7F, 0x22, 0x11, 0x13});
+    ASSERT_TRUE(Eventually([&] { return Queued(*port) == std::optional<std::size_t>(5); }));
+    const SerialPort::Received clean = ReadFrom(*port, buffer);
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + clean.size),
+              (std::vector<std::uint8_t>{0x3C, 0x7F, 0x22, 0x11, 0x13}));
+    EXPECT_FALSE(clean.lineError);
+}
+
 TEST_F(SerialPortWin32, NoticesTheDeviceVanishing)
 {
     CardReader reader;
@@ -314,6 +382,20 @@ TEST_F(SerialPortEvents, EndsTheWaitWhenBytesComeAlsoInPieces)
     line->Send({0x3C, 0x7F, 0x22});
     EXPECT_EQ(TakeAsTold(port, 3), (std::vector<std::uint8_t>{0x3C, 0x7F, 0x22}));
     EXPECT_TRUE(port.CanWaitForEvents());
+}
+
+// Each look starts the next wait before it counts, so that what comes after the count is told even
+// by a port that tells a wait only of what comes while it is pending.
+TEST_F(SerialPortEvents, TellsOfAByteThatComesJustAfterALookCounted)
+{
+    // On the first look, and on a look made when the event told of bytes that were then read.
+    line->SendJustAfterNextCount({0x04});
+    EXPECT_EQ(Queued(port), std::optional<std::size_t>(0));
+    EXPECT_EQ(TakeAsTold(port, 1), (std::vector<std::uint8_t>{0x04}));
+    line->Send({0xA1, 0x3C});
+    EXPECT_EQ(TakeAsTold(port, 2), (std::vector<std::uint8_t>{0xA1, 0x3C}));
+    line->SendJustAfterNextCount({0x7F});
+    EXPECT_EQ(TakeAsTold(port, 1), (std::vector<std::uint8_t>{0x7F}));
 }
 
 TEST_F(SerialPortEvents, EndsTheWaitWhenTheDeviceVanishes)

@@ -11,7 +11,11 @@
 //     SEND <hex>   the bytes, as if the reader sent them                     -> OK
 //     LINE         the line settings the device side has                     -> OK SPEED 2400 BITS 8 ...
 //     HANGUP       closes our side, as an unplugged adapter would vanish      -> OK
-// It ends with the test program's exit status.
+//     AFTERCOUNT <hex>  the bytes, just after the program next counts the queue -> OK
+// AFTERCOUNT leaves the bytes in LINK.after-count, where libpty-line-status.so (PtyLineStatus.cpp),
+// loaded into the test program, takes them at that count and sends them with SEND on a connection
+// of its own. The test program learns the port from VORLIN_PTY_HOST, the library the link from
+// VORLIN_PTY_LINK. It ends with the test program's exit status.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -25,12 +29,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
 namespace {
 
 int master = -1;
+// Requests come on more than one connection: the test's, and the preloaded library's.
+std::mutex serving;
 
 std::string Fail(const char* what) { return std::string("ERROR ") + what + ": " + std::strerror(errno); }
 
@@ -89,8 +96,23 @@ std::string Line()
         + flag(line.c_lflag & ECHO);
 }
 
+std::string AfterCount(const std::string& link, const std::string& hex)
+{
+    // Written whole before the library can find it.
+    const std::string armed = link + ".after-count";
+    const std::string fresh = armed + ".new";
+    FILE* file = std::fopen(fresh.c_str(), "w");
+    if (file == nullptr)
+        return Fail("fopen");
+    const bool written = std::fputs(hex.c_str(), file) >= 0;
+    if (std::fclose(file) != 0 || !written || ::rename(fresh.c_str(), armed.c_str()) != 0)
+        return Fail("after-count");
+    return "OK";
+}
+
 std::string Answer(const std::string& request, const std::string& link)
 {
+    const std::lock_guard lock(serving);
     if (request == "OPEN")
         return Open(link);
     if (request.rfind("SEND ", 0) == 0)
@@ -102,30 +124,37 @@ std::string Answer(const std::string& request, const std::string& link)
         master = -1;
         return "OK";
     }
+    if (request.rfind("AFTERCOUNT ", 0) == 0)
+        return AfterCount(link, request.substr(11));
     return "ERROR unknown request";
+}
+
+void Converse(int connection, const std::string& link)
+{
+    std::string pending;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(connection, buffer, sizeof buffer)) > 0;) {
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            std::string request = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!request.empty() && request.back() == '\r')
+                request.pop_back();
+            const std::string answer = Answer(request, link) + "\n";
+            if (::write(connection, answer.data(), answer.size()) < 0)
+                break;
+        }
+    }
+    ::close(connection);
 }
 
 void Serve(int listener, std::string link)
 {
+    // Each connection on a thread of its own: the library asks while the test's connection is open.
     for (;;) {
         const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
-        std::string pending;
-        char buffer[512];
-        for (ssize_t got; (got = ::read(connection, buffer, sizeof buffer)) > 0;) {
-            pending.append(buffer, static_cast<std::size_t>(got));
-            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                std::string request = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                if (!request.empty() && request.back() == '\r')
-                    request.pop_back();
-                const std::string answer = Answer(request, link) + "\n";
-                if (::write(connection, answer.data(), answer.size()) < 0)
-                    break;
-            }
-        }
-        ::close(connection);
+        if (connection >= 0)
+            std::thread(Converse, connection, link).detach();
     }
 }
 
@@ -149,6 +178,7 @@ int main(int argc, char** argv)
         return 2;
     }
     ::setenv("VORLIN_PTY_HOST", std::to_string(ntohs(address.sin_port)).c_str(), 1);
+    ::setenv("VORLIN_PTY_LINK", argv[1], 1);
 
     const pid_t child = ::fork();
     if (child == 0) {
