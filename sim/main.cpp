@@ -1,3 +1,4 @@
+#include "ErrorLine.h"
 #include "GeneratedCode.h"
 #include "Options.h"
 #include "PseudoTerminal.h"
@@ -232,10 +233,10 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     const StopSignals stops;
 
-    const Result<PseudoTerminal, std::string> terminal =
+    const Result<PseudoTerminal> terminal =
         PseudoTerminal::Open({.rawReaderLine = true, .writesFailWhenFull = true});
     if (!terminal) {
-        Complain("cannot open a pseudo-terminal: " + terminal.Error());
+        Complain("cannot open a pseudo-terminal: " + ErrorLine(terminal.Error()));
         return 1;
     }
     std::printf("%s\n", terminal->DevicePath().c_str());
