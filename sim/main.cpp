@@ -118,7 +118,7 @@ private:
             b = only ? *only : static_cast<std::uint8_t>(value(random_));
         // Not logged: every line of --log is a code a card sent.
         if (const auto sent = line_.SendStray(bytes, start); !sent)
-            Complain(sent.Error());
+            Complain(ErrorLine(sent.Error()));
         return true;
     }
 
@@ -126,7 +126,7 @@ private:
     {
         const auto lastByte = line_.Send(code, options_.suffix, start);
         if (!lastByte) {
-            Complain(lastByte.Error());
+            Complain(ErrorLine(lastByte.Error()));
             return;
         }
         if (options_.logSent) {
