@@ -220,9 +220,9 @@ void SendGeneratedCodes(Sender& sender, const Options& options)
 
 int main(int argc, char** argv)
 {
-    const Result<Options, std::string> options = ParseOptions(argc, argv);
+    const Result<Options> options = ParseOptions(argc, argv);
     if (!options) {
-        Complain(options.Error() + " (see --help)");
+        Complain(ErrorLine(options.Error()) + " (see --help)");
         return 2;
     }
     if (options->help) {

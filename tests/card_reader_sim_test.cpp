@@ -182,13 +182,13 @@ TEST_P(ParseOptionsTest, ReadsOptionsOrNamesTheMistake)
     std::vector<char*> argv{const_cast<char*>("card-reader-sim")};
     for (const char* arg : c.args)
         argv.push_back(const_cast<char*>(arg));
-    const Result<Options, std::string> options = ParseOptions(static_cast<int>(argv.size()), argv.data());
+    const Result<Options> options = ParseOptions(static_cast<int>(argv.size()), argv.data());
     if (!c.valid) {
         ASSERT_FALSE(options);
-        EXPECT_FALSE(options.Error().empty());
+        EXPECT_FALSE(options.Error().text.empty());
         return;
     }
-    ASSERT_TRUE(options) << options.Error();
+    ASSERT_TRUE(options) << options.Error().text;
     EXPECT_EQ(options->everyMs, c.everyMs);
     EXPECT_EQ(options->holdMs, c.holdMs);
     EXPECT_EQ(options->repeatMs, c.repeatMs);
