@@ -152,7 +152,7 @@ void SendInputLines(const StopSignals& stops, Sender& sender, const Options& opt
         ++lineNumber;
         const auto parsed = ParseTypedCode(text);
         if (!parsed) {
-            Complain("line " + std::to_string(lineNumber) + ": " + parsed.Error().message + "; skipped");
+            Complain("line " + std::to_string(lineNumber) + ": " + parsed.Error().text + "; skipped");
             return;
         }
         if (const std::optional<CardBytes>& code = *parsed) {

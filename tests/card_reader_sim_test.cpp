@@ -53,11 +53,11 @@ TEST_P(ParseTypedCodeTest, ReadsCodeOrRejectsLine)
     const auto parsed = ParseTypedCode(c.line);
     if (std::string_view(c.expected) == "!") {
         ASSERT_FALSE(parsed) << c.line;
-        EXPECT_FALSE(parsed.Error().message.empty());
-        EXPECT_EQ(parsed.Error().message.find('\n'), std::string::npos);
+        EXPECT_FALSE(parsed.Error().text.empty());
+        EXPECT_EQ(parsed.Error().text.find('\n'), std::string::npos);
         return;
     }
-    ASSERT_TRUE(parsed) << c.line << ": " << parsed.Error().message;
+    ASSERT_TRUE(parsed) << c.line << ": " << parsed.Error().text;
     if (std::string_view(c.expected).empty()) {
         EXPECT_FALSE(*parsed) << c.line;
     } else {
