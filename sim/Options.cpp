@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -72,31 +73,34 @@ constexpr std::size_t MaxSuffixBytes = 8;
 // A glitch is a few bytes; more would be a second reader, not noise.
 constexpr int MaxStrayBytes = 16;
 
-Result<int, std::string> ParseMilliseconds(std::string_view option, std::string_view value)
+// A mistake in the options, in the words the user is shown.
+Failed<Error> Mistake(std::string text) { return Failure(Error{.text = std::move(text)}); }
+
+Result<int> ParseMilliseconds(std::string_view option, std::string_view value)
 {
     int ms = 0;
     const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), ms);
     if (failure != std::errc() || end != value.data() + value.size() || ms <= 0)
-        return Failure(std::string(option) + " needs a positive number of milliseconds, not '"
+        return Mistake(std::string(option) + " needs a positive number of milliseconds, not '"
                        + std::string(value) + "'");
     return ms;
 }
 
-Result<int, std::string> ParseStrayBytes(std::string_view value)
+Result<int> ParseStrayBytes(std::string_view value)
 {
     int count = 0;
     const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), count);
     if (failure != std::errc() || end != value.data() + value.size() || count <= 0 || count > MaxStrayBytes)
-        return Failure("--noise needs 1 to " + std::to_string(MaxStrayBytes) + " stray bytes, not '"
+        return Mistake("--noise needs 1 to " + std::to_string(MaxStrayBytes) + " stray bytes, not '"
                        + std::string(value) + "'");
     return count;
 }
 
 // "MS" or "MIN-MAX", milliseconds of silence, 0 or more.
-Result<std::pair<int, int>, std::string> ParseNoiseGap(std::string_view value)
+Result<std::pair<int, int>> ParseNoiseGap(std::string_view value)
 {
     const auto failure = [&] {
-        return Failure("--noise-gap needs milliseconds (0 or more) or a range MIN-MAX, not '"
+        return Mistake("--noise-gap needs milliseconds (0 or more) or a range MIN-MAX, not '"
                        + std::string(value) + "'");
     };
     const auto number = [](std::string_view digits) -> std::optional<int> {
@@ -115,20 +119,20 @@ Result<std::pair<int, int>, std::string> ParseNoiseGap(std::string_view value)
 }
 
 // One byte as two hexadecimal digits, e.g. 0D.
-Result<std::uint8_t, std::string> ParseByte(std::string_view option, std::string_view value)
+Result<std::uint8_t> ParseByte(std::string_view option, std::string_view value)
 {
     std::uint8_t byte = 0;
     const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), byte, 16);
     if (value.size() != 2 || failure != std::errc() || end != value.data() + value.size())
-        return Failure(std::string(option) + " needs one byte as two hexadecimal digits (e.g. 0D), not '"
+        return Mistake(std::string(option) + " needs one byte as two hexadecimal digits (e.g. 0D), not '"
                        + std::string(value) + "'");
     return byte;
 }
 
-Result<std::vector<std::uint8_t>, std::string> ParseSuffix(std::string_view value)
+Result<std::vector<std::uint8_t>> ParseSuffix(std::string_view value)
 {
     if (value.empty() || value.size() % 2 != 0 || value.size() / 2 > MaxSuffixBytes)
-        return Failure("--suffix needs 1 to " + std::to_string(MaxSuffixBytes)
+        return Mistake("--suffix needs 1 to " + std::to_string(MaxSuffixBytes)
                        + " bytes as pairs of hexadecimal digits (e.g. 0D0A), not '" + std::string(value)
                        + "'");
     std::vector<std::uint8_t> suffix;
@@ -137,7 +141,7 @@ Result<std::vector<std::uint8_t>, std::string> ParseSuffix(std::string_view valu
         const char* const digits = value.data() + i;
         const auto [end, failure] = std::from_chars(digits, digits + 2, byte, 16);
         if (failure != std::errc() || end != digits + 2)
-            return Failure("--suffix: '" + std::string(value.substr(i, 2)) + "' is not a hexadecimal byte");
+            return Mistake("--suffix: '" + std::string(value.substr(i, 2)) + "' is not a hexadecimal byte");
         suffix.push_back(byte);
     }
     return suffix;
@@ -145,7 +149,7 @@ Result<std::vector<std::uint8_t>, std::string> ParseSuffix(std::string_view valu
 
 }  // namespace
 
-Result<Options, std::string> ParseOptions(int argc, char** argv)
+Result<Options> ParseOptions(int argc, char** argv)
 {
     Options options;
     bool random = false;
@@ -164,7 +168,7 @@ Result<Options, std::string> ParseOptions(int argc, char** argv)
                                       : arg == "--noise"     ? " needs a number of bytes"
                                       : arg == "--noise-gap" ? " needs milliseconds or a range MIN-MAX"
                                                              : " needs a number of milliseconds";
-            return Failure(std::string(arg) + needs);
+            return Mistake(std::string(arg) + needs);
         }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
@@ -177,80 +181,53 @@ Result<Options, std::string> ParseOptions(int argc, char** argv)
         } else if (arg == "--shared-port") {
             options.sharedPort = true;
         } else if (arg == "--last" || arg == "--flood-byte") {
-            const auto byte = ParseByte(arg, argv[++i]);
-            if (!byte)
-                return Failure(byte.Error());
-            (arg == "--last" ? options.lastByte : options.floodByte) = *byte;
+            (arg == "--last" ? options.lastByte : options.floodByte) = TRY(ParseByte(arg, argv[++i]));
         } else if (arg == "--every") {
-            const auto every = ParseMilliseconds(arg, argv[++i]);
-            if (!every)
-                return Failure(every.Error());
-            options.everyMs = *every;
+            options.everyMs = TRY(ParseMilliseconds(arg, argv[++i]));
         } else if (arg == "--hold") {
-            const auto hold = ParseMilliseconds(arg, argv[++i]);
-            if (!hold)
-                return Failure(hold.Error());
-            options.holdMs = *hold;
+            options.holdMs = TRY(ParseMilliseconds(arg, argv[++i]));
         } else if (arg == "--repeat") {
-            const auto repeat = ParseMilliseconds(arg, argv[++i]);
-            if (!repeat)
-                return Failure(repeat.Error());
-            options.repeatMs = *repeat;
+            options.repeatMs = TRY(ParseMilliseconds(arg, argv[++i]));
             repeatGiven = true;
         } else if (arg == "--suffix") {
-            auto suffix = ParseSuffix(argv[++i]);
-            if (!suffix)
-                return Failure(suffix.Error());
-            options.suffix = std::move(*suffix);
+            options.suffix = TRY(ParseSuffix(argv[++i]));
         } else if (arg == "--noise") {
-            const auto noise = ParseStrayBytes(argv[++i]);
-            if (!noise)
-                return Failure(noise.Error());
-            options.noiseBytes = *noise;
+            options.noiseBytes = TRY(ParseStrayBytes(argv[++i]));
         } else if (arg == "--noise-gap") {
-            const auto gap = ParseNoiseGap(argv[++i]);
-            if (!gap)
-                return Failure(gap.Error());
-            std::tie(options.noiseGapMinMs, options.noiseGapMaxMs) = *gap;
+            std::tie(options.noiseGapMinMs, options.noiseGapMaxMs) = TRY(ParseNoiseGap(argv[++i]));
         } else if (arg == "--flood") {
-            const auto flood = ParseMilliseconds(arg, argv[++i]);
-            if (!flood)
-                return Failure(flood.Error());
-            options.floodMs = *flood;
+            options.floodMs = TRY(ParseMilliseconds(arg, argv[++i]));
         } else if (arg == "--packets") {
-            const auto packets = ParseMilliseconds(arg, argv[++i]);
-            if (!packets)
-                return Failure(packets.Error());
-            options.packetMs = *packets;
+            options.packetMs = TRY(ParseMilliseconds(arg, argv[++i]));
         } else {
-            return Failure("unknown option '" + std::string(arg) + "'");
+            return Mistake("unknown option '" + std::string(arg) + "'");
         }
     }
     if (random && counting)
-        return Failure("--random and --count exclude each other");
+        return Mistake("--random and --count exclude each other");
     if ((random || counting) && options.everyMs == 0)
-        return Failure("--random and --count go with --every MS");
+        return Mistake("--random and --count go with --every MS");
     if (options.lastByte && options.everyMs == 0)
-        return Failure("--last goes with --every MS: it ends the codes the simulator makes up");
+        return Mistake("--last goes with --every MS: it ends the codes the simulator makes up");
     if (options.floodByte && options.floodMs == 0)
-        return Failure("--flood-byte goes with --flood MS");
+        return Mistake("--flood-byte goes with --flood MS");
     if (repeatGiven && options.holdMs == 0)
-        return Failure("--repeat goes with --hold MS");
+        return Mistake("--repeat goes with --hold MS");
     const bool gapGiven = options.noiseGapMinMs >= 0;
     if (gapGiven && options.noiseBytes == 0)
-        return Failure("--noise-gap goes with --noise N");
+        return Mistake("--noise-gap goes with --noise N");
     // The stray bytes belong between the previous card and this one, as without the option.
     if (gapGiven && options.everyMs > 0 && 2LL * options.noiseGapMaxMs >= options.everyMs)
-        return Failure("--noise-gap must stay under half of --every");
+        return Mistake("--noise-gap must stay under half of --every");
     if (options.floodMs > 0) {
         if (options.everyMs == 0)
-            return Failure("--flood goes with --every MS");
+            return Mistake("--flood goes with --every MS");
         if (options.floodMs >= options.everyMs)
-            return Failure("--flood must be shorter than --every, or the line never rests");
+            return Mistake("--flood must be shorter than --every, or the line never rests");
         // A flood sends no card: nothing a card would be or carry goes with it.
         if (random || counting || options.holdMs > 0 || !options.suffix.empty() || options.noiseBytes > 0
             || options.lastByte)
-            return Failure("--flood sends no cards: it goes with no --random, --count, --last, --hold, "
+            return Mistake("--flood sends no cards: it goes with no --random, --count, --last, --hold, "
                            "--suffix or --noise");
     }
     if (options.everyMs > 0)

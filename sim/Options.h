@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 enum class CodeSource { Input, Random, Counting };
@@ -31,6 +30,6 @@ struct Options {
 };
 
 // The options, or the mistake in them.
-Result<Options, std::string> ParseOptions(int argc, char** argv);
+Result<Options> ParseOptions(int argc, char** argv);
 
 extern const char* const Usage;

@@ -1,9 +1,9 @@
 #include "PseudoTerminal.h"
 
-#include <cerrno>
+#include "ErrorLine.h"
+
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -13,43 +13,37 @@
 #include <unistd.h>
 #include <utility>
 
-namespace {
-
-std::string SystemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-}  // namespace
-
 PseudoTerminal::PseudoTerminal(UniqueFd master, UniqueFd device, std::string devicePath)
     : master_(std::move(master)), device_(std::move(device)), devicePath_(std::move(devicePath))
 {
 }
 
-Result<PseudoTerminal, std::string> PseudoTerminal::Open(Setup setup)
+Result<PseudoTerminal> PseudoTerminal::Open(Setup setup)
 {
     const int masterFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | (setup.writesFailWhenFull ? O_NONBLOCK : 0);
     UniqueFd master(::posix_openpt(masterFlags));
     if (!master.Valid())
-        return Failure(SystemError("posix_openpt"));
+        return Failure(CallFailure("posix_openpt"));
     if (::grantpt(master.Get()) != 0 || ::unlockpt(master.Get()) != 0)
-        return Failure(SystemError("grantpt/unlockpt"));
+        return Failure(CallFailure("grantpt/unlockpt"));
     char name[128];
     if (::ptsname_r(master.Get(), name, sizeof name) != 0)
-        return Failure(SystemError("ptsname_r"));
+        return Failure(CallFailure("ptsname_r"));
     UniqueFd device(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!device.Valid())
-        return Failure(SystemError(name));
+        return Failure(CallFailure(name));
 
     if (setup.rawReaderLine) {
         // A fresh pseudo-terminal echoes and edits lines; a reader's line is raw bytes both ways.
         termios line{};
         if (::tcgetattr(device.Get(), &line) != 0)
-            return Failure(SystemError("tcgetattr"));
+            return Failure(CallFailure("tcgetattr"));
         ::cfmakeraw(&line);
         line.c_cflag |= CLOCAL | CREAD;
         ::cfsetispeed(&line, B2400);
         ::cfsetospeed(&line, B2400);
         if (::tcsetattr(device.Get(), TCSANOW, &line) != 0)
-            return Failure(SystemError("tcsetattr"));
+            return Failure(CallFailure("tcsetattr"));
     }
     return PseudoTerminal(std::move(master), std::move(device), name);
 }
@@ -58,9 +52,9 @@ PseudoTerminal::PseudoTerminal() : PseudoTerminal(OpenOrThrow()) {}
 
 PseudoTerminal PseudoTerminal::OpenOrThrow()
 {
-    Result<PseudoTerminal, std::string> opened = Open({});
+    Result<PseudoTerminal> opened = Open({});
     if (!opened)
-        throw std::runtime_error("cannot open a pseudo-terminal: " + opened.Error());
+        throw std::runtime_error("cannot open a pseudo-terminal: " + ErrorLine(opened.Error()));
     return std::move(*opened);
 }
 
@@ -69,7 +63,7 @@ void PseudoTerminal::Send(std::span<const std::uint8_t> bytes) const
     while (!bytes.empty()) {
         const ssize_t written = ::write(master_.Get(), bytes.data(), bytes.size());
         if (written <= 0)
-            throw std::runtime_error(SystemError("write to the pseudo-terminal"));
+            throw std::runtime_error(ErrorLine(CallFailure("write to the pseudo-terminal")));
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
 }

@@ -26,7 +26,7 @@ public:
     };
 
     // Opens a new pseudo-terminal, or says why it cannot.
-    static Result<PseudoTerminal, std::string> Open(Setup setup);
+    static Result<PseudoTerminal> Open(Setup setup);
 
     // Opens one with the kernel's fresh line; throws std::runtime_error when it cannot.
     PseudoTerminal();

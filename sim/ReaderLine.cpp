@@ -1,8 +1,9 @@
 #include "ReaderLine.h"
 
+#include "ErrorLine.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <limits>
 #include <unistd.h>
@@ -21,7 +22,7 @@ void SleepUntil(std::chrono::nanoseconds when)
 
 // One write, so that a packet arrives as one piece. The master side does not wait (see
 // PseudoTerminal::Setup::writesFailWhenFull): a short write means the port's queue is full.
-Result<void, std::string> WriteAll(int fd, std::span<const std::uint8_t> bytes)
+Result<void> WriteAll(int fd, std::span<const std::uint8_t> bytes)
 {
     ssize_t written;
     do {
@@ -29,8 +30,9 @@ Result<void, std::string> WriteAll(int fd, std::span<const std::uint8_t> bytes)
     } while (written < 0 && errno == EINTR);
     if (written == static_cast<ssize_t>(bytes.size()))
         return {};
-    return Failure(written >= 0 || errno == EAGAIN ? "the port's input queue is full; bytes dropped"
-                                                   : std::string("write: ") + std::strerror(errno));
+    if (written < 0 && errno != EAGAIN)
+        return Failure(CallFailure("write"));
+    return Failure(Error{.text = "the port's input queue is full; bytes dropped"});
 }
 
 }  // namespace
@@ -42,8 +44,8 @@ std::chrono::nanoseconds MonotonicNow()
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-Result<std::chrono::nanoseconds, std::string>
-ReaderLine::Send(const CardBytes& code, std::span<const std::uint8_t> suffix, std::chrono::nanoseconds start)
+Result<std::chrono::nanoseconds> ReaderLine::Send(const CardBytes& code, std::span<const std::uint8_t> suffix,
+                                                  std::chrono::nanoseconds start)
 {
     std::vector<std::uint8_t> bytes(code.begin(), code.end());
     bytes.insert(bytes.end(), suffix.begin(), suffix.end());
@@ -54,8 +56,7 @@ ReaderLine::Send(const CardBytes& code, std::span<const std::uint8_t> suffix, st
     return Failure(std::move(*transmitted.failure));
 }
 
-Result<void, std::string> ReaderLine::SendStray(std::span<const std::uint8_t> bytes,
-                                                std::chrono::nanoseconds start)
+Result<void> ReaderLine::SendStray(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds start)
 {
     Transmitted transmitted = Transmit(bytes, start, std::numeric_limits<std::size_t>::max());
     if (transmitted.failure)
@@ -87,7 +88,7 @@ ReaderLine::Transmitted ReaderLine::Transmit(std::span<const std::uint8_t> bytes
     std::size_t packetEnd = 0;  // the index after the packet's last byte
     const auto handOver = [&] {
         SleepUntil(packetDue);
-        const Result<void, std::string> written = WriteAll(terminal_.MasterFd(), packet);
+        const Result<void> written = WriteAll(terminal_.MasterFd(), packet);
         if (!written)
             transmitted.failure = written.Error();
         else if (!transmitted.markedAt && packetEnd > marked)

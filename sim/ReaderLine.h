@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 
 class ReaderLine {
 public:
@@ -33,12 +32,12 @@ public:
     // we are after waiting for a packet). Returns the CLOCK_MONOTONIC time at which the code's last
     // byte was handed to the port, or why the code did not get there: the receiving side could
     // take no more.
-    Result<std::chrono::nanoseconds, std::string>
-    Send(const CardBytes& code, std::span<const std::uint8_t> suffix, std::chrono::nanoseconds start);
+    Result<std::chrono::nanoseconds> Send(const CardBytes& code, std::span<const std::uint8_t> suffix,
+                                          std::chrono::nanoseconds start);
 
     // Sends bytes that are no code, timed as Send does; fails when the receiving side could take
     // no more.
-    Result<void, std::string> SendStray(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds start);
+    Result<void> SendStray(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds start);
 
 private:
     // How far a transmission got: a write can fail after the byte that mattered went out.
@@ -46,7 +45,7 @@ private:
         // When the packet holding the marked byte was handed over, if it was.
         std::optional<std::chrono::nanoseconds> markedAt;
         // Why the rest was not, if it was not.
-        std::optional<std::string> failure;
+        std::optional<Error> failure;
     };
     Transmitted Transmit(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds start,
                          std::size_t marked);

@@ -19,7 +19,7 @@ std::optional<int> HexDigit(char c)
 
 }  // namespace
 
-Result<std::optional<CardBytes>, TypedCodeError> ParseTypedCode(std::string_view line)
+Result<std::optional<CardBytes>> ParseTypedCode(std::string_view line)
 {
     std::size_t i = 0;
     while (i < line.size() && IsBlank(line[i]))
@@ -30,7 +30,7 @@ Result<std::optional<CardBytes>, TypedCodeError> ParseTypedCode(std::string_view
     // A stray character is named before any miscount it causes.
     for (const char c : line.substr(i)) {
         if (!IsBlank(c) && !HexDigit(c))
-            return Failure(TypedCodeError{std::string("'") + c + "' is not a hexadecimal digit"});
+            return Failure(Error{.text = std::string("'") + c + "' is not a hexadecimal digit"});
     }
 
     CardBytes code{};
@@ -43,15 +43,15 @@ Result<std::optional<CardBytes>, TypedCodeError> ParseTypedCode(std::string_view
         const std::optional<int> high = HexDigit(line[i]);
         const std::optional<int> low = i + 1 < line.size() ? HexDigit(line[i + 1]) : std::nullopt;
         if (!low)
-            return Failure(TypedCodeError{"each byte needs two hexadecimal digits (e.g. 04 A1 3C 7F 22)"});
+            return Failure(Error{.text = "each byte needs two hexadecimal digits (e.g. 04 A1 3C 7F 22)"});
         if (count == CardCodeLength)
-            return Failure(TypedCodeError{"more than " + std::to_string(CardCodeLength) + " bytes"});
+            return Failure(Error{.text = "more than " + std::to_string(CardCodeLength) + " bytes"});
         code[count++] = static_cast<std::uint8_t>(*high * 16 + *low);
         i += 2;
     }
     if (count < CardCodeLength)
-        return Failure(TypedCodeError{"only " + std::to_string(count) + " of "
-                                      + std::to_string(CardCodeLength) + " bytes"});
+        return Failure(Error{.text = "only " + std::to_string(count) + " of " + std::to_string(CardCodeLength)
+                                 + " bytes"});
     return std::optional(code);
 }
 

@@ -17,12 +17,9 @@
 
 using CardBytes = std::array<std::uint8_t, CardCodeLength>;
 
-struct TypedCodeError {
-    std::string message;  // one line, without the line number
-};
-
-// The line's code, nothing for a line that holds none, or what is wrong with the line.
-Result<std::optional<CardBytes>, TypedCodeError> ParseTypedCode(std::string_view line);
+// The line's code, nothing for a line that holds none, or what is wrong with the line: one line of
+// text, without the line number.
+Result<std::optional<CardBytes>> ParseTypedCode(std::string_view line);
 
 // "04 A1 3C 7F 22": the way the program under test shows a code, without its trailing space.
 std::string CardText(const CardBytes& code);

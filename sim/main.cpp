@@ -1,3 +1,4 @@
+#include "ErrorLine.h"
 #include "GeneratedCode.h"
 #include "Options.h"
 #include "PseudoTerminal.h"
@@ -117,7 +118,7 @@ private:
             b = only ? *only : static_cast<std::uint8_t>(value(random_));
         // Not logged: every line of --log is a code a card sent.
         if (const auto sent = line_.SendStray(bytes, start); !sent)
-            Complain(sent.Error());
+            Complain(ErrorLine(sent.Error()));
         return true;
     }
 
@@ -125,7 +126,7 @@ private:
     {
         const auto lastByte = line_.Send(code, options_.suffix, start);
         if (!lastByte) {
-            Complain(lastByte.Error());
+            Complain(ErrorLine(lastByte.Error()));
             return;
         }
         if (options_.logSent) {
@@ -151,7 +152,7 @@ void SendInputLines(const StopSignals& stops, Sender& sender, const Options& opt
         ++lineNumber;
         const auto parsed = ParseTypedCode(text);
         if (!parsed) {
-            Complain("line " + std::to_string(lineNumber) + ": " + parsed.Error().message + "; skipped");
+            Complain("line " + std::to_string(lineNumber) + ": " + parsed.Error().text + "; skipped");
             return;
         }
         if (const std::optional<CardBytes>& code = *parsed) {
@@ -219,9 +220,9 @@ void SendGeneratedCodes(Sender& sender, const Options& options)
 
 int main(int argc, char** argv)
 {
-    const Result<Options, std::string> options = ParseOptions(argc, argv);
+    const Result<Options> options = ParseOptions(argc, argv);
     if (!options) {
-        Complain(options.Error() + " (see --help)");
+        Complain(ErrorLine(options.Error()) + " (see --help)");
         return 2;
     }
     if (options->help) {
@@ -232,10 +233,10 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     const StopSignals stops;
 
-    const Result<PseudoTerminal, std::string> terminal =
+    const Result<PseudoTerminal> terminal =
         PseudoTerminal::Open({.rawReaderLine = true, .writesFailWhenFull = true});
     if (!terminal) {
-        Complain("cannot open a pseudo-terminal: " + terminal.Error());
+        Complain("cannot open a pseudo-terminal: " + ErrorLine(terminal.Error()));
         return 1;
     }
     std::printf("%s\n", terminal->DevicePath().c_str());

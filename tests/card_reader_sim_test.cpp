@@ -53,11 +53,11 @@ TEST_P(ParseTypedCodeTest, ReadsCodeOrRejectsLine)
     const auto parsed = ParseTypedCode(c.line);
     if (std::string_view(c.expected) == "!") {
         ASSERT_FALSE(parsed) << c.line;
-        EXPECT_FALSE(parsed.Error().message.empty());
-        EXPECT_EQ(parsed.Error().message.find('\n'), std::string::npos);
+        EXPECT_FALSE(parsed.Error().text.empty());
+        EXPECT_EQ(parsed.Error().text.find('\n'), std::string::npos);
         return;
     }
-    ASSERT_TRUE(parsed) << c.line << ": " << parsed.Error().message;
+    ASSERT_TRUE(parsed) << c.line << ": " << parsed.Error().text;
     if (std::string_view(c.expected).empty()) {
         EXPECT_FALSE(*parsed) << c.line;
     } else {
@@ -182,13 +182,13 @@ TEST_P(ParseOptionsTest, ReadsOptionsOrNamesTheMistake)
     std::vector<char*> argv{const_cast<char*>("card-reader-sim")};
     for (const char* arg : c.args)
         argv.push_back(const_cast<char*>(arg));
-    const Result<Options, std::string> options = ParseOptions(static_cast<int>(argv.size()), argv.data());
+    const Result<Options> options = ParseOptions(static_cast<int>(argv.size()), argv.data());
     if (!c.valid) {
         ASSERT_FALSE(options);
-        EXPECT_FALSE(options.Error().empty());
+        EXPECT_FALSE(options.Error().text.empty());
         return;
     }
-    ASSERT_TRUE(options) << options.Error();
+    ASSERT_TRUE(options) << options.Error().text;
     EXPECT_EQ(options->everyMs, c.everyMs);
     EXPECT_EQ(options->holdMs, c.holdMs);
     EXPECT_EQ(options->repeatMs, c.repeatMs);
