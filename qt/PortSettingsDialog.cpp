@@ -3,7 +3,6 @@
 #include "desk/WindowTexts.h"
 #include "qt/ShowingErrors.h"
 #include "qt/WindowLook.h"
-#include "serial/SerialPortListPosix.h"
 #include "ui_PortSettingsDialog.h"
 
 #include <QAbstractItemView>
@@ -47,13 +46,6 @@ void PortSettingsDialog::choosePort(std::string portName)
     RunShowingErrors([&] { choice_.Offer(std::move(portName)); });
     CentreOnScreen(*this);
     exec();
-}
-
-void PortSettingsDialog::listPortsFrom(std::filesystem::path ttyClassFolder, std::filesystem::path byIdFolder)
-{
-    choice_.ListPortsWith([ttyClassFolder = std::move(ttyClassFolder), byIdFolder = std::move(byIdFolder)] {
-        return ListPortsToOffer(ttyClassFolder, byIdFolder);
-    });
 }
 
 void PortSettingsDialog::showEvent(QShowEvent* event)

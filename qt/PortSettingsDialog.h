@@ -4,10 +4,10 @@
 #include "platform/Result.h"
 
 #include <QDialog>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Ui {
 class PortSettingsDialog;
@@ -29,10 +29,9 @@ public:
     // when it is closed.
     void choosePort(std::string portName);
 
-    // Where the system's serial ports and their lasting udev names are listed; tests point these at
-    // a tree of their own.
-    void listPortsFrom(std::filesystem::path ttyClassFolder,
-                       std::filesystem::path byIdFolder = "/dev/serial/by-id");
+    // Where the ports to offer are listed from (the system's unless told otherwise); tests list them
+    // from a tree of their own.
+    void listPortsWith(PortChoice::ListPorts listPorts) { choice_.ListPortsWith(std::move(listPorts)); }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -3,6 +3,7 @@
 #include "qt/MainWindow.h"
 #include "qt/PortSettingsDialog.h"
 #include "desk/Settings.h"
+#include "serial/SerialPortListPosix.h"
 #include "support/FakeSerialTree.h"
 #include "support/Files.h"
 #include "support/QtPrinting.h"
@@ -49,7 +50,7 @@ protected:
         }
         window = std::make_unique<MainWindow>(settingsFile);
         dialog = &window->settingsDialog();
-        dialog->listPortsFrom(ports, byId);
+        dialog->listPortsWith([this] { return ListPortsToOffer(ports, byId); });
     }
 
     // Opens the dialog through the menu and lets `user` act while it is up; returns once it closed.
@@ -276,7 +277,7 @@ TEST_F(SettingsDialog, KeepsItsListWhenThePortsCannotBeListed)
     const QStringList listedBefore = Listed();
     ASSERT_FALSE(listedBefore.isEmpty());
 
-    dialog->listPortsFrom(ports / "missing");
+    dialog->listPortsWith([this] { return ListPortsToOffer(ports / "missing", byId); });
     UseDialog([&] {
         EXPECT_EQ(Listed(), listedBefore);
         EXPECT_EQ(Child<QComboBox>(*dialog, "portCombo")->currentText(), "COM4");
