@@ -380,6 +380,15 @@ protected:
         return Open();
     }
 
+    // The window open on COM5 and connected to it (see Connected()).
+    HWND ConnectedOnCom5(PtyLine& line)
+    {
+        const HWND main = OpenOnCom5(line);
+        Command(main, ConnectCommand);
+        return main;
+    }
+    static bool Connected(HWND main) { return Panel(main, ConnectionPanel) == "Połączono"; }
+
     fs::path folder;
     fs::path settingsFile;
     std::unique_ptr<MainWindow> window;
@@ -567,10 +576,9 @@ TEST_F(Win32Windows, ShowsCardsThatComeByteByByteAtLinePace)
     // As a UART hands them over: a byte every 4.17 ms. Each wait for the port's bytes is armed
     // before the look that reads, so it also ends for bytes that look took.
     PtyLine line;
-    const HWND main = OpenOnCom5(line);
+    const HWND main = ConnectedOnCom5(line);
+    ASSERT_TRUE(Connected(main)) << Panel(main, ConnectionPanel);
     const HWND field = ::GetDlgItem(main, CardCodeFieldId);
-    Command(main, ConnectCommand);
-    ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
     const std::pair<std::vector<std::uint8_t>, const char*> cards[] = {
         {{0x04, 0xA1, 0x3C, 0x7F, 0x22}, "04 A1 3C 7F 22 "}, {{0x06, 0xC1, 0x2D, 0x0E, 0x9F}, "06 C1 2D 0E 9F "},
         {{0x70, 0x61, 0x62, 0x63, 0x64}, "70 61 62 63 64 "}, {{0x11, 0x22, 0x33, 0x44, 0x55}, "11 22 33 44 55 "},
@@ -589,10 +597,9 @@ TEST_F(Win32Windows, ShowsCardsThatComeByteByByteAtLinePace)
 TEST_F(Win32Windows, ShowsACodeThatCameThroughTheMappedPort)
 {
     PtyLine line;
-    const HWND main = OpenOnCom5(line);
+    const HWND main = ConnectedOnCom5(line);
+    ASSERT_TRUE(Connected(main)) << Panel(main, ConnectionPanel);
     const HWND field = ::GetDlgItem(main, CardCodeFieldId);
-    Command(main, ConnectCommand);
-    ASSERT_EQ(Panel(main, ConnectionPanel), "Połączono");
     // The line rests before a code begins: a code is taken only from where one starts.
     PumpFor(300ms);
     line.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
