@@ -38,7 +38,7 @@ public:
     void SetPortName(std::string name) { portName_ = std::move(name); }
 
     // How the reader ends its codes, when the settings say so; each open starts from it, and the
-    // reception may learn it (Reception::End()).
+    // reception may learn a terminator from a held card.
     void SetCodeEnd(CodeEnd end) noexcept { codeEnd_ = end; }
 
     // True exactly while the port is open.

@@ -117,9 +117,6 @@ public:
     // A code has been proved, and waits for TakeCode().
     bool CodeWaiting() const noexcept { return code_.has_value(); }
 
-    // How the reader ends its codes, as far as is known: as told, or as its repeats have shown.
-    CodeEnd End() const noexcept { return end_ == CodeEnd::Unknown ? learnedEnd_ : end_; }
-
     // The burst on the line can no longer become a code: until the line rests, what comes only
     // needs to be noticed, not looked at byte by byte. A look at RestVisibleAt() is enough.
     bool DroppingBurst() const noexcept { return dropping_; }
