@@ -46,6 +46,17 @@ protected:
         ASSERT_FALSE(desk->NextWake()) << "a resting line needs no wake-ups";
     }
 
+    // The port of the current connection turns readable at `at`, as the window reports it.
+    void Readable(Clock::time_point at) { desk->PortReadable(desk->View().connection, at); }
+
+    // The port turns readable now; then the desk is woken each time it asks, until it asks no more.
+    void ReadableThenWakeUntilIdle()
+    {
+        Readable(now);
+        while (desk->NextWake())
+            WakeWhenAsked();
+    }
+
     // Moves the clock to the wake-up the desk asked for, and wakes it.
     void WakeWhenAsked()
     {
@@ -171,7 +182,7 @@ TEST_F(DeskTest, ACodeShowsAtTheNextTickAndThenNothingWakes)
         ConnectAndSeeTheLineRest();
         now = connected + arrives;
         ports.Arrive("COM4", Code);
-        desk->PortReadable(desk->View().connection, now);
+        Readable(now);
         for (int wakes = 0; wakes < 5 && desk->View().cardCode == "00 00 00 00 00"; ++wakes)
             WakeWhenAsked();
         EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
@@ -202,9 +213,7 @@ TEST_F(DeskTest, DisconnectingKeepsTheLastCode)
     ports.Plug("COM4");
     ConnectAndSeeTheLineRest();
     ports.Arrive("COM4", Code);
-    desk->PortReadable(desk->View().connection, now);
-    while (desk->NextWake())
-        WakeWhenAsked();
+    ReadableThenWakeUntilIdle();
     desk->ToggleConnection(now);
     EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
     EXPECT_FALSE(ports.IsOpen("COM4"));
@@ -216,9 +225,7 @@ TEST_F(DeskTest, BytesWithALineErrorShowNothing)
     ports.Plug("COM4");
     ConnectAndSeeTheLineRest();
     ports.Arrive("COM4", Code, /*lineError=*/true);
-    desk->PortReadable(desk->View().connection, now);
-    while (desk->NextWake())
-        WakeWhenAsked();
+    ReadableThenWakeUntilIdle();
     EXPECT_EQ(desk->View().cardCode, "00 00 00 00 00");
 }
 
@@ -230,10 +237,10 @@ TEST_F(DeskTest, AWatchThatFindsNothingTwiceRunningRestsUntilTheNextTick)
     Start();
     ports.Plug("COM4");
     ConnectAndSeeTheLineRest();
-    desk->PortReadable(desk->View().connection, now);
+    Readable(now);
     EXPECT_TRUE(desk->View().watchPort);
     EXPECT_FALSE(desk->NextWake());
-    desk->PortReadable(desk->View().connection, now);
+    Readable(now);
     EXPECT_FALSE(desk->View().watchPort);
     ASSERT_TRUE(desk->NextWake());
     EXPECT_LE(*desk->NextWake() - now, Desk::PollInterval);
@@ -258,8 +265,8 @@ TEST_F(DeskTest, ACardHandedOverInPiecesShowsWhenEachWaitAlsoEndsForBytesAlready
             now += std::chrono::microseconds(4167) * static_cast<int>(piece.size());
             ports.Arrive("COM4", piece);
             ASSERT_TRUE(desk->View().watchPort) << name;
-            desk->PortReadable(desk->View().connection, now);
-            desk->PortReadable(desk->View().connection, now + 100us);
+            Readable(now);
+            Readable(now + 100us);
         }
         while (desk->NextWake())
             WakeWhenAsked();
@@ -292,9 +299,7 @@ TEST_F(DeskTest, AReaderThatEndsItsCodesWithCRIsNamedInTheSettingsFile)
         ports.Plug("COM4");
         ConnectAndSeeTheLineRest();
         ports.Arrive("COM4", codeThenCR);
-        desk->PortReadable(desk->View().connection, now);
-        while (desk->NextWake())
-            WakeWhenAsked();
+        ReadableThenWakeUntilIdle();
         EXPECT_EQ(desk->View().cardCode, shown) << file;
         desk->ToggleConnection(now);
     }
@@ -326,7 +331,7 @@ TEST_F(DeskTest, BytesFoundAsTheProgramGoesOnAfterAStopShowNothing)
     ports.Arrive("COM4", {0x05});
     now += 5s;
     continuedAt = now;
-    desk->PortReadable(desk->View().connection, now + 2ms);
+    Readable(now + 2ms);
     now += 2ms;
     while (desk->NextWake())
         WakeWhenAsked();
@@ -334,9 +339,7 @@ TEST_F(DeskTest, BytesFoundAsTheProgramGoesOnAfterAStopShowNothing)
 
     now += Desk::ContinuedLookWindow;
     ports.Arrive("COM4", Code);
-    desk->PortReadable(desk->View().connection, now);
-    while (desk->NextWake())
-        WakeWhenAsked();
+    ReadableThenWakeUntilIdle();
     EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
 }
 
@@ -371,9 +374,7 @@ TEST_F(DeskTest, NewsOfAnEarlierConnectionIsDropped)
     ports.Arrive("COM4", Code);
     desk->PortReadable(first, now);
     EXPECT_FALSE(desk->NextWake()) << "the bytes were not looked at";
-    desk->PortReadable(desk->View().connection, now);
-    while (desk->NextWake())
-        WakeWhenAsked();
+    ReadableThenWakeUntilIdle();
     EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
 }
 
@@ -488,7 +489,7 @@ protected:
         ports.Plug("COM4", identity);
         ConnectAndSeeTheLineRest();
         ports.Unplug("COM4");
-        desk->PortReadable(desk->View().connection, now);
+        Readable(now);
     }
 
     // Wakes the desk each time it asks, for `period`.
