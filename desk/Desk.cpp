@@ -57,7 +57,7 @@ void Desk::LoadSettings()
         reader_.SetPortName(std::move(*loaded));
     } else {
         // The desk works as without a file; the reason is there for whoever looks for it.
-        view_.portNote = loaded.Error().text + ": " + loaded.Error().detail;
+        view_.portNote = ErrorLine(loaded.Error());
         log_("vorlin-desktop: " + view_.portNote);
     }
     view_.portName = reader_.PortName();
@@ -66,7 +66,7 @@ void Desk::LoadSettings()
     if (const Result<CodeEnd> end = LoadCodeEnd(settingsFile_))
         reader_.SetCodeEnd(*end);
     else
-        log_("vorlin-desktop: " + end.Error().text + ": " + end.Error().detail);
+        log_("vorlin-desktop: " + ErrorLine(end.Error()));
 }
 
 std::optional<Desk::Clock::time_point> Desk::NextWake() const

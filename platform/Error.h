@@ -20,3 +20,9 @@ struct Error {
 
 // The system's error `code` (errno, or GetLastError() on Windows) in the system's own words.
 Error SystemError(int code);
+
+// "text: detail", or the text alone when it says all: an error on one line, for a log or a message.
+inline std::string ErrorLine(const Error& error)
+{
+    return error.detail.empty() ? error.text : error.text + ": " + error.detail;
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-// The simulator's failures as it reports them: a system call's, and any of them on one line.
+// The simulator's failures: a system call's, made from errno.
 
 #include "platform/Error.h"
 
@@ -15,9 +15,3 @@ inline Error CallFailure(const char* what)
     return Error{.text = what, .detail = SystemError(code).text, .systemCode = code};
 }
 
-// "text: detail", or the text alone when it says all: a failure on standard error or in an
-// exception's message.
-inline std::string ErrorLine(const Error& error)
-{
-    return error.detail.empty() ? error.text : error.text + ": " + error.detail;
-}

@@ -1,6 +1,6 @@
 #include "PseudoTerminal.h"
 
-#include "ErrorLine.h"
+#include "CallFailure.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "ReaderLine.h"
 
-#include "ErrorLine.h"
+#include "CallFailure.h"
 
 #include <algorithm>
 #include <cerrno>

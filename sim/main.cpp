@@ -1,4 +1,4 @@
-#include "ErrorLine.h"
+#include "platform/Error.h"
 #include "GeneratedCode.h"
 #include "Options.h"
 #include "PseudoTerminal.h"
