@@ -48,6 +48,3 @@ private:
     std::string offeredText_;
     std::vector<ListedPort> ports_;
 };
-
-// `text` with each byte that does not belong to a UTF-8 character replaced by U+FFFD.
-std::string ShownAsUtf8(std::string_view text);

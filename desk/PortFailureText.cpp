@@ -1,5 +1,7 @@
 #include "desk/PortFailureText.h"
 
+#include "desk/Utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -7,47 +9,6 @@
 #include <string_view>
 
 namespace {
-
-// The code point that starts `text`, and how many bytes it takes; nothing when `text` does not
-// start with a whole UTF-8 character (a byte of another code page, a character cut short).
-struct Decoded {
-    char32_t code;
-    std::size_t length;
-};
-
-std::optional<Decoded> DecodeFirst(std::string_view text)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return Decoded{lead, 1};
-    // The lead byte's form, the bits of the code it carries, and the least code that needs as many
-    // bytes (a longer form of a smaller code is no UTF-8).
-    struct Form {
-        unsigned char mask;
-        unsigned char lead;
-        std::size_t length;
-        char32_t least;
-    };
-    constexpr Form Forms[] = {{0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
-    const Form* form = std::find_if(std::begin(Forms), std::end(Forms),
-                                    [&](const Form& f) { return (lead & f.mask) == f.lead; });
-    if (form == std::end(Forms))
-        return std::nullopt;
-    const std::size_t length = form->length;
-    const char32_t least = form->least;
-    char32_t code = lead & static_cast<unsigned char>(~form->mask);
-    if (text.size() < length)
-        return std::nullopt;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return std::nullopt;
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return std::nullopt;
-    return Decoded{code, length};
-}
 
 struct Range {
     char32_t first;
@@ -122,7 +83,7 @@ std::string ShownPortName(std::string_view name)
 {
     std::string shown;
     while (!name.empty()) {
-        const std::optional<Decoded> character = DecodeFirst(name);
+        const std::optional<Utf8Character> character = FirstUtf8Character(name);
         const std::size_t length = character ? character->length : 1;
         if (character && Misleading(character->code))
             shown += CodeOf(character->code);

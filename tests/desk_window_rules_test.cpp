@@ -5,6 +5,7 @@
 #include "desk/Desk.h"
 #include "desk/ErrorBoxContent.h"
 #include "desk/PortChoice.h"
+#include "desk/Utf8.h"
 #include "desk/PortFailureText.h"
 #include "platform/DetailedError.h"
 
