@@ -1,0 +1,26 @@
+#pragma once
+
+// Typing into the window that has the keyboard focus, as if from the keyboard: on Linux through
+// the X server's XTest extension, on Windows through SendInput.
+
+#include "platform/Result.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class KeyTyper {
+public:
+    virtual ~KeyTyper() = default;
+
+    // Empty when typing can work in this session; otherwise why it cannot, in Polish, one sentence
+    // for a menu item's tooltip (a Wayland session lets no program type into another's window).
+    virtual std::string WhyCannotType() const = 0;
+
+    // Types `text` (UTF-8: digits, letters, a comma), and then presses Enter when `enter`, into the
+    // window that has the keyboard focus now. An error says why nothing, or not all, was typed.
+    virtual Result<void> Type(std::string_view text, bool enter) = 0;
+};
+
+// The session's own typer. Connects to the display only when first asked to type.
+std::unique_ptr<KeyTyper> SystemKeyTyper();
