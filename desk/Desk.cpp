@@ -3,6 +3,7 @@
 #include "desk/PortFailureText.h"
 #include "desk/Settings.h"
 #include "desk/ShownCode.h"
+#include "link/PrintedCardNumber.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,12 @@ constexpr const char* ConnectedStatus = "Połączono";
 constexpr const char* DisconnectedStatus = "Rozłączono";
 constexpr const char* CannotOpenStatus = "Nie można otworzyć portu !";
 constexpr const char* NoCodeYet = "00 00 00 00 00";
+constexpr const char* AwaitingPortNote = "Połączy się, gdy port się pojawi.";
+
+bool SameDay(const LocalMoment& a, const LocalMoment& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
 
 }  // namespace
 
@@ -36,7 +43,8 @@ void Desk::LogToStandardError(const std::string& line)
 Desk::Desk(FilePath settingsFile, ReaderPorts& ports, Log log, Continued lastContinued)
     : settingsFile_(std::move(settingsFile)),
       log_(std::move(log)),
-      timeOfDay_(LocalTimeOfDay),
+      session_(SystemSession()),
+      readLog_(ReadLogFolderBeside(settingsFile_)),
       lastContinued_(std::move(lastContinued)),
       reader_(ports)
 {
@@ -45,6 +53,7 @@ Desk::Desk(FilePath settingsFile, ReaderPorts& ports, Log log, Continued lastCon
     view_.connectCaption = ConnectCaption;
     view_.connectMenuCaption = FirstConnectMenuCaption;
     view_.cardCode = NoCodeYet;
+    view_.whyCannotType = session_.typer->WhyCannotType();
     LoadSettings();
 }
 
@@ -67,6 +76,56 @@ void Desk::LoadSettings()
         reader_.SetCodeEnd(*end);
     else
         log_("vorlin-desktop: " + ErrorLine(end.Error()));
+    // The file was read a moment ago; should it fail now, the options stay off.
+    if (const Result<DeskOptions> options = LoadOptions(settingsFile_))
+        view_.options = *options;
+}
+
+void Desk::UseSession(DeskSession session)
+{
+    session_ = std::move(session);
+    view_.whyCannotType = session_.typer->WhyCannotType();
+}
+
+void Desk::Start(Clock::time_point now)
+{
+    // Also when the log is off now: what was written while it was on is kept no longer either.
+    readLog_.RemoveOldDays(session_.localTime());
+    if (!view_.options.connectAtStart)
+        return;
+    // A reader not plugged in yet is waited for, as a vanished one is; by its name, the only thing
+    // known of it.
+    if (const Result<void, PortOpenProblem> connected = Connect(now);
+        !connected && connected.Error() == PortOpenProblem::Missing) {
+        connectedDevice_.reset();
+        awaitingReader_ = true;
+        nextLookForReader_ = now + ReaderWatchInterval;
+        view_.statusReason += '\n';
+        view_.statusReason += AwaitingPortNote;
+    }
+}
+
+Result<void> Desk::ChangeOptions(const DeskOptions& options)
+{
+    const DeskOptions before = std::exchange(view_.options, options);
+    if (!options.typeCode)
+        view_.typingNote.clear();
+    if (!options.logReads)
+        view_.logNote.clear();
+    return SaveOptions(settingsFile_, before, options);
+}
+
+void Desk::OptionsMenuOpening()
+{
+    const Result<bool> on = session_.systemStart->IsOn();
+    view_.startsWithSystem = on && *on;
+}
+
+Result<void> Desk::StartWithSystem(bool on)
+{
+    const Result<void> set = session_.systemStart->Set(on);
+    OptionsMenuOpening();
+    return set;
 }
 
 std::optional<Desk::Clock::time_point> Desk::NextWake() const
@@ -108,7 +167,7 @@ void Desk::ToggleConnection(Clock::time_point now)
     if (reader_.IsOpen())
         Disconnect();
     else
-        Connect(now);
+        (void)Connect(now);  // a failure shows in the status
 }
 
 std::optional<Desk::SettingsOpen> Desk::OpenSettings()
@@ -138,7 +197,7 @@ Result<void> Desk::ChoosePort(std::string_view portName)
     return SaveSettings(settingsFile_, reader_.PortName());
 }
 
-void Desk::Connect(Clock::time_point now)
+Result<void, PortOpenProblem> Desk::Connect(Clock::time_point now)
 {
     const Result<void, PortOpenFailure> opened = reader_.OpenPort(now);
     if (!opened) {
@@ -146,10 +205,11 @@ void Desk::Connect(Clock::time_point now)
         // started the program, for someone who looks for it.
         ShowStatus(CannotOpenStatus, DescribePortFailure(opened.Error()));
         log_("vorlin-desktop: " + view_.statusReason);
-        return;
+        return Failure(opened.Error().problem);
     }
     connectedDevice_ = reader_.Device();
     ShowConnected(now);
+    return {};
 }
 
 void Desk::ShowConnected(Clock::time_point now)
@@ -259,7 +319,33 @@ void Desk::ShowRead(Clock::time_point now)
     ++view_.codeReads;
     view_.codeHighlighted = true;
     highlightEnds_ = now + ReadHighlight;
-    view_.lastReadTime = timeOfDay_();
+    const LocalMoment at = session_.localTime();
+    view_.lastReadTime = TimeOfDayText(at);
+    PassOnRead(at);
+}
+
+void Desk::PassOnRead(const LocalMoment& at)
+{
+    const std::optional<std::array<std::uint8_t, CardCodeLength>> code = ParseCardCode(view_.cardCode);
+    if (!code)
+        return;
+    const DeskOptions& options = view_.options;
+    // Into another program's window only: while this program has the focus, the code is only shown.
+    if (options.typeCode && view_.whyCannotType.empty() && !programFocused_) {
+        const Result<void> typed = session_.typer->Type(TypedCode(*code, *options.typeCode), options.typeEnter);
+        view_.typingNote = typed ? std::string() : ErrorLine(typed.Error());
+    }
+    if (options.logReads) {
+        // A new day's first line also clears out the days no longer kept, for a desk that runs for
+        // months without a restart.
+        if (lastLoggedDay_ && !SameDay(*lastLoggedDay_, at))
+            readLog_.RemoveOldDays(at);
+        lastLoggedDay_ = at;
+        const Result<void> logged = readLog_.Append(at, *code);
+        view_.logNote = logged ? std::string() : ErrorLine(logged.Error());
+        if (!logged)
+            log_("vorlin-desktop: " + view_.logNote);
+    }
 }
 
 bool Desk::EndHighlight(Clock::time_point now)
@@ -284,10 +370,14 @@ void Desk::LookForVanishedReader(Clock::time_point now)
 {
     // Only the device that vanished is taken, as the device itself says, not its name: a freed name
     // goes to the next adapter or pseudo-terminal, whose line would show someone else's bytes as
-    // codes. A failed open (another device, permissions not yet set) is tried again quietly.
+    // codes. A reader awaited since the start was never seen: its name is all there is. A failed
+    // open (another device, permissions not yet set) is tried again quietly.
     nextLookForReader_ = now + ReaderWatchInterval;
-    if (!reader_.OpenPortOnDevice(*connectedDevice_, now))
+    const Result<void, PortOpenFailure> opened =
+        connectedDevice_ ? reader_.OpenPortOnDevice(*connectedDevice_, now) : reader_.OpenPort(now);
+    if (!opened)
         return;
+    connectedDevice_ = reader_.Device();
     awaitingReader_ = false;
     ShowConnected(now);
 }

@@ -5,6 +5,9 @@
 // Win32 on Windows) only draws View(), forwards the user's commands and the port's readability,
 // and calls Wake() at NextWake().
 
+#include "desk/DeskSession.h"
+#include "desk/Options.h"
+#include "desk/ReadLog.h"
 #include "link/CardReader.h"
 #include "platform/FilePath.h"
 #include "platform/ProcessContinued.h"
@@ -33,6 +36,11 @@ struct DeskView {
     std::string lastReadTime;        // the time of day of the last code shown; empty before the first
     bool watchPort = false;          // watch the open port for readability, and call PortReadable()
     int connection = 0;              // counts the opens, so that a window can tell a port from the last
+    DeskOptions options;             // what is checked in the "Opcje" menu
+    bool startsWithSystem = false;   // "Uruchamiaj z systemem", as the system said when last asked
+    std::string whyCannotType;       // why typing the code is not offered here; empty when it is
+    std::string typingNote;          // why the last code could not be typed; empty when it was
+    std::string logNote;             // why the last code could not be written to the log; empty when it was
 
     // The left status panel's tooltip: the whole port name, which the panel may shorten, and under
     // it why the settings file could not be read.
@@ -53,9 +61,6 @@ public:
 
     // Takes a report for whoever started the program: one line, without its line break.
     using Log = std::function<void(const std::string& line)>;
-
-    // Tells the time of day of a read, as "14:03:27".
-    using TimeOfDay = std::function<std::string()>;
 
     // Writes the line to standard error. Through stdio rather than std::cerr: iostreams set up at
     // start-up would weigh on the program's memory for two rare lines.
@@ -84,8 +89,13 @@ public:
     // has something to say (see SerialPort::WatchHandle).
     SerialPort::Handle WatchHandle() const noexcept { return reader_.WatchHandle(); }
 
-    // Where the time of a read comes from: the system's local time unless told otherwise.
-    void TellTimeBy(TimeOfDay timeOfDay) { timeOfDay_ = std::move(timeOfDay); }
+    // What the desk reaches of the session: the system's unless told otherwise.
+    void UseSession(DeskSession session);
+
+    // The program has started and its window is up: with "Łącz przy starcie" on, connects as Połącz
+    // would, and a reader that is not there yet is connected as soon as it appears; the log's files of
+    // days no longer kept go.
+    void Start(Clock::time_point now);
 
     // When Wake() must be called next; nothing while nothing is awaited, so that an idle desk
     // costs no wake-ups.
@@ -132,6 +142,22 @@ public:
     // ...") when the name cannot be remembered; the name then stays in use.
     Result<void> ChoosePort(std::string_view portName);
 
+    // The user has changed the "Opcje" menu: the options are in use at once, and remembered in the
+    // settings file. When they cannot be remembered, they stay in use for this run, and the save's
+    // error ("Unable to write to ...") says why.
+    Result<void> ChangeOptions(const DeskOptions& options);
+
+    // The "Opcje" menu opens: whether the program starts with the session is asked of the system
+    // then, as another program (or the user) may have changed it meanwhile.
+    void OptionsMenuOpening();
+
+    // "Uruchamiaj z systemem": adds or removes the program's entry in the system's place.
+    Result<void> StartWithSystem(bool on);
+
+    // Whether one of this program's windows has the keyboard focus: a code is then only shown, never
+    // typed, as it would be typed into the program itself.
+    void ProgramFocused(bool focused) noexcept { programFocused_ = focused; }
+
     // The port of connection number `connection` (DeskView::connection, as it was when the watch
     // began) has something to read. News of an earlier connection, or of a watch the desk has
     // since stopped, is dropped.
@@ -142,13 +168,14 @@ public:
 
 private:
     void LoadSettings();
-    void Connect(Clock::time_point now);
+    Result<void, PortOpenProblem> Connect(Clock::time_point now);
     void ShowConnected(Clock::time_point now);
     void Disconnect();
     Found Look(Clock::time_point now);
     void NoteHoldUp(Clock::time_point now);
     void Tick(Clock::time_point now);
     void ShowRead(Clock::time_point now);
+    void PassOnRead(const LocalMoment& at);
     bool EndHighlight(Clock::time_point now);
     std::optional<Clock::time_point> NextReceptionWake() const;
     void LetGoOfVanishedReader(Clock::time_point now);
@@ -159,7 +186,11 @@ private:
 
     const FilePath settingsFile_;
     const Log log_;
-    TimeOfDay timeOfDay_;
+    DeskSession session_;
+    ReadLog readLog_;
+    // The day of the last line written to the log; a new day's first line also clears out old days.
+    std::optional<LocalMoment> lastLoggedDay_;
+    bool programFocused_ = false;
     const Continued lastContinued_;
     // When the port was last looked at.
     Clock::time_point lastLookAt_{};
@@ -179,8 +210,8 @@ private:
 
     // The device the reader was on at the last connect; nothing when it had nothing to tell it by.
     std::optional<SerialDeviceIdentity> connectedDevice_;
-    // Set when that device vanished while connected: it is looked for until it is back or the user
-    // takes over (Połącz/Rozłącz or Ustawienia).
+    // Set when that device vanished while connected, or when the port to connect to at start was not
+    // there: it is looked for until it is back or the user takes over (Połącz/Rozłącz or Ustawienia).
     bool awaitingReader_ = false;
     Clock::time_point nextLookForReader_{};
     // Whether the window reports devices arriving (see ReportsDeviceArrivals).

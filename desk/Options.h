@@ -13,7 +13,7 @@
 struct DeskOptions {
     bool connectAtStart = false;          // AUTOCONNECT=1: "Łącz przy starcie"
     bool alwaysOnTop = false;             // ONTOP=1: "Zawsze na wierzchu"
-    std::optional<CodeForm> typeCode;     // TYPECODE=hex|dec|w26: "Wpisuj kod w aktywnym oknie"
+    std::optional<CodeForm> typeCode = std::nullopt;  // TYPECODE=hex|dec|w26: "Wpisuj kod w aktywnym oknie"
     bool typeEnter = false;               // TYPEENTER=1: Enter after each code typed
     bool logReads = false;                // LOGREADS=1: "Zapisuj odczyty"
 

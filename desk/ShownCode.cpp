@@ -48,32 +48,43 @@ std::vector<CopyChoice> CopyChoices(const DeskView& view)
 
 std::string StatusToolTip(const DeskView& view)
 {
-    std::string tip = view.statusReason;
-    if (!view.lastReadTime.empty()) {
+    std::string tip;
+    const auto line = [&tip](const std::string& text) {
+        if (text.empty())
+            return;
         if (!tip.empty())
             tip += '\n';
-        tip += "Ostatni kod: " + view.lastReadTime;
-    }
+        tip += text;
+    };
+    line(view.statusReason);
+    if (!view.lastReadTime.empty())
+        line("Ostatni kod: " + view.lastReadTime);
+    if (const std::optional<CodeForm> form = view.options.typeCode; form && view.whyCannotType.empty())
+        line(std::string("Kod jest wpisywany w aktywnym oknie: ") + CodeFormWords(*form)
+             + (view.options.typeEnter ? ", z Enter" : ""));
+    if (!view.typingNote.empty())
+        line("Nie udało się wpisać kodu: " + view.typingNote);
+    if (!view.logNote.empty())
+        line("Nie udało się zapisać odczytu: " + view.logNote);
     return tip;
 }
 
-std::string TimeOfDayText(const std::tm& time)
+const char* CodeFormWords(CodeForm form)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.tm_hour, time.tm_min, time.tm_sec);
-    return text;
+    switch (form) {
+    case CodeForm::Hex:
+        return "szesnastkowo";
+    case CodeForm::Decimal:
+        return "dziesiętnie";
+    case CodeForm::Facility26:
+        return "26 bitów";
+    }
+    return "";
 }
 
-std::string LocalTimeOfDay()
+std::string TimeOfDayText(const LocalMoment& time)
 {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-#ifdef _WIN32
-    if (localtime_s(&local, &now) != 0)
-        return {};
-#else
-    if (localtime_r(&now, &local) == nullptr)
-        return {};
-#endif
-    return TimeOfDayText(local);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
+    return text;
 }

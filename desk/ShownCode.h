@@ -4,8 +4,8 @@
 // numbers printed on the card, and the time of the last read. Both windows word them alike.
 
 #include "desk/Desk.h"
+#include "desk/ReadLog.h"
 
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -27,12 +27,13 @@ struct CopyChoice {
 // read.
 std::vector<CopyChoice> CopyChoices(const DeskView& view);
 
-// The right status panel's tooltip: why, when there is something to add, and when the last code was
-// read ("Ostatni kod: 14:03:27").
+// The right status panel's tooltip: why, when there is something to add, when the last code was
+// read ("Ostatni kod: 14:03:27"), that codes are typed into the active window and in what form, and
+// why the last code could not be typed or written to the log.
 std::string StatusToolTip(const DeskView& view);
 
-// "14:03:27".
-std::string TimeOfDayText(const std::tm& time);
+// The form a code is typed in, as the tooltip names it: "szesnastkowo", "dziesiętnie", "26 bitów".
+const char* CodeFormWords(CodeForm form);
 
-// The system's local time of day now, as TimeOfDayText writes it.
-std::string LocalTimeOfDay();
+// "14:03:27".
+std::string TimeOfDayText(const LocalMoment& time);

@@ -14,6 +14,19 @@ inline constexpr char SettingsMenuItem[] = "&Ustawienia";
 inline constexpr char QuitMenuItem[] = "Koniec";
 inline constexpr char CardCodeGroup[] = " Kod karty ";
 
+// The main window's "Opcje" menu.
+inline constexpr char OptionsMenu[] = "Opcje";
+inline constexpr char ConnectAtStartItem[] = "Łącz przy starcie";
+inline constexpr char AlwaysOnTopItem[] = "Zawsze na wierzchu";
+inline constexpr char TypeCodeMenu[] = "Wpisuj kod w aktywnym oknie";
+inline constexpr char TypeNothingItem[] = "Nie wpisuj";
+inline constexpr char TypeHexItem[] = "Szesnastkowo (04A13C7F22)";
+inline constexpr char TypeDecimalItem[] = "Dziesiętnie (2705096482)";
+inline constexpr char TypeFacility26Item[] = "26 bitów (060,32546)";
+inline constexpr char TypeEnterItem[] = "Enter po kodzie";
+inline constexpr char LogReadsItem[] = "Zapisuj odczyty";
+inline constexpr char StartWithSystemItem[] = "Uruchamiaj z systemem";
+
 // The "Konfiguracja" dialog.
 inline constexpr char SettingsDialogTitle[] = "Konfiguracja";
 inline constexpr char DeviceGroup[] = "Urządzenie:";

@@ -6,6 +6,7 @@
 #include "platform/ProcessContinued.h"
 #include "profile/ProfileFile.h"
 #include "support/FakeReaderPorts.h"
+#include "support/FakeSession.h"
 #include "support/Files.h"
 
 #include <chrono>
@@ -34,6 +35,7 @@ protected:
         if (!content.empty())
             std::ofstream(settingsFile) << content;
         desk = std::make_unique<Desk>(settingsFile, ports, Log(), [this] { return continuedAt; });
+        desk->UseSession(FakeSession(sessionState));
         return *desk;
     }
 
@@ -69,6 +71,7 @@ protected:
     TempFolder folder{"desk_test"};
     const std::filesystem::path settingsFile = folder.Path() / "vorlin-desktop.ini";
     FakeReaderPorts ports;
+    FakeSessionState sessionState;
     // What the desk logged, a line each.
     std::string log;
     Desk::Log Log()
@@ -462,10 +465,12 @@ TEST_F(DeskTest, TwoCardsCloseTogetherShowOneAfterTheOther)
         SCOPED_TRACE(::testing::Message() << "the second card " << secondAt / 1ms << " ms after the rest");
         Start();
         std::vector<std::string> shown;
-        desk->TellTimeBy([&] {
+        DeskSession session = FakeSession(sessionState);
+        session.localTime = [&] {
             shown.push_back(desk->View().cardCode);
-            return std::string("12:00:00");
-        });
+            return LocalMoment{};
+        };
+        desk->UseSession(std::move(session));
         ports.Plug("COM4");
         ConnectAndSeeTheLineRest();
         auto line = Paced(10ms, Code, Code.size(), 0ms);

@@ -6,11 +6,13 @@
 #include "desk/ShownCode.h"
 #include "link/PrintedCardNumber.h"
 #include "support/FakeReaderPorts.h"
+#include "support/FakeSession.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,15 +73,10 @@ TEST(TimeOfDayText, IsHoursMinutesAndSecondsOfTwoDigits)
         const char* text;
     } cases[] = {
         {0, 0, 0, "00:00:00"}, {14, 3, 27, "14:03:27"}, {23, 59, 59, "23:59:59"}, {9, 5, 7, "09:05:07"}};
-    for (const auto& c : cases) {
-        std::tm time{};
-        time.tm_hour = c.hour;
-        time.tm_min = c.minute;
-        time.tm_sec = c.second;
-        EXPECT_EQ(TimeOfDayText(time), c.text);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(TimeOfDayText(LocalMoment{.hour = c.hour, .minute = c.minute, .second = c.second}), c.text);
     // The clock's own time of day, whatever it is: HH:MM:SS.
-    const std::string now = LocalTimeOfDay();
+    const std::string now = TimeOfDayText(LocalMomentNow());
     const auto digit = [&now](std::size_t at, char highest) { return now[at] >= '0' && now[at] <= highest; };
     EXPECT_TRUE(now.size() == 8 && digit(0, '2') && digit(1, '9') && now[2] == ':' && digit(3, '5') && digit(4, '9')
                 && now[5] == ':' && digit(6, '6') && digit(7, '9'))
@@ -104,7 +101,13 @@ protected:
     void SetUp() override
     {
         desk = std::make_unique<Desk>(NoSettingsFile(), ports, [](const std::string&) {});
-        desk->TellTimeBy([this] { return timeOfDay; });
+        DeskSession session = FakeSession(sessionState);
+        session.localTime = [this] {
+            LocalMoment at{};
+            (void)std::sscanf(timeOfDay.c_str(), "%d:%d:%d", &at.hour, &at.minute, &at.second);
+            return at;
+        };
+        desk->UseSession(std::move(session));
         ports.Plug("COM4");
         desk->ToggleConnection(now);
         WakeWhenAsked();
@@ -143,6 +146,7 @@ protected:
     }
 
     FakeReaderPorts ports;
+    FakeSessionState sessionState;
     std::unique_ptr<Desk> desk;
     Clock::time_point now = Clock::time_point{} + 1h;
     std::string timeOfDay = "00:00:00";
