@@ -1,6 +1,7 @@
 #include "qt/MainWindow.h"
 
 #include "desk/WindowTexts.h"
+#include "qt/OptionsMenu.h"
 #include "qt/PortSettingsDialog.h"
 #include "ui_MainWindow.h"
 #include "desk/ShownCode.h"
@@ -50,6 +51,12 @@ MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, Q
     ui->quitAction->setText(Text(window_text::QuitMenuItem));
     ui->cardCodeGroup->setTitle(Text(window_text::CardCodeGroup));
 
+    optionsMenu_ = new OptionsMenu({.opening = [this] { RunShowingErrors([this] { desk_.OptionsMenuOpening(); }); showDesk(); },
+                                    .changed = [this](const DeskOptions& options) { changeOptions(options); },
+                                    .startWithSystem = [this](bool on) { startWithSystem(on); }},
+                                   this);
+    ui->mainMenu->addMenu(optionsMenu_);
+
     ui->cardCodeEdit->setFont(CardCodeFont());
     ui->statusBar->addPanel(50);
     ui->statusBar->addPanel(0, /*fill=*/true);
@@ -72,7 +79,20 @@ MainWindow::MainWindow(std::filesystem::path settingsFile, ReaderPorts& ports, Q
     connect(ui->connectAction, &QAction::triggered, this, &MainWindow::toggleConnection);
     connect(ui->settingsAction, &QAction::triggered, this, &MainWindow::openSettings);
     connect(ui->quitAction, &QAction::triggered, this, &MainWindow::close);
+    // A code is typed into another program's window only: not while this program has the focus.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        desk_.ProgramFocused(state == Qt::ApplicationActive);
+    });
+    desk_.ProgramFocused(QGuiApplication::applicationState() == Qt::ApplicationActive);
 
+    RunShowingErrors([this] { desk_.Start(Desk::Clock::now()); });
+    keepOnTop();
+    showDesk();
+}
+
+void MainWindow::useSession(DeskSession session)
+{
+    desk_.UseSession(std::move(session));
     showDesk();
 }
 
@@ -99,6 +119,39 @@ void MainWindow::openSettings()
             settingsDialog().choosePort(desk_.PortName());
     });
     showDesk();
+}
+
+void MainWindow::changeOptions(const DeskOptions& options)
+{
+    // In use at once; when the file cannot keep them, the box says why and they last this run.
+    RunShowingErrors([this, &options] {
+        if (const Result<void> changed = desk_.ChangeOptions(options); !changed)
+            ShowErrorBox(changed.Error());
+    });
+    keepOnTop();
+    showDesk();
+}
+
+void MainWindow::startWithSystem(bool on)
+{
+    RunShowingErrors([this, on] {
+        if (const Result<void> set = desk_.StartWithSystem(on); !set)
+            ShowErrorBox(set.Error());
+    });
+    showDesk();
+}
+
+void MainWindow::keepOnTop()
+{
+    // The window manager is asked through _NET_WM_STATE_ABOVE. Changing the hint hides a window
+    // that is shown: it is shown again, where it was.
+    const bool onTop = desk_.View().options.alwaysOnTop;
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (shown)
+        show();
 }
 
 PortSettingsDialog& MainWindow::settingsDialog()
@@ -134,6 +187,7 @@ void MainWindow::showDesk()
     ui->connectButton->setText(Text(view.connectCaption));
     ui->connectAction->setText(Text(view.connectMenuCaption));
     ui->settingsAction->setEnabled(view.settingsEnabled);
+    optionsMenu_->showView(view);
     ui->statusBar->setPanelText(PortPanel, Text(view.portName));
     ui->statusBar->setPanelToolTip(PortPanel, Text(view.PortToolTip()));
     ui->statusBar->setPanelText(StatusPanel, Text(view.status));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+class OptionsMenu;
 class PortSettingsDialog;
 class QSocketNotifier;
 class QTimer;
@@ -31,6 +32,9 @@ public:
     // What this window shows.
     const Desk& desk() const { return desk_; }
 
+    // What the desk reaches of the session: the system's unless told otherwise (a test's own).
+    void useSession(DeskSession session);
+
     // "Ustawienia": made the first time it is wanted, as most runs never open it and making it at
     // start-up would load its code for nothing; hidden until then; a child of the window.
     PortSettingsDialog& settingsDialog();
@@ -42,6 +46,9 @@ protected:
 private:
     void toggleConnection();
     void openSettings();
+    void changeOptions(const DeskOptions& options);
+    void startWithSystem(bool on);
+    void keepOnTop();
     void portReadable();
     void wake();
     void showDesk();
@@ -61,4 +68,5 @@ private:
     std::unique_ptr<QSocketNotifier> portWatch_;
     int watchedConnection_ = 0;
     PortSettingsDialog* settingsDialog_ = nullptr;
+    OptionsMenu* optionsMenu_ = nullptr;
 };
