@@ -7,6 +7,7 @@
 #include "win32/ElidedText.h"
 #include "win32/ErrorBox.h"
 #include "win32/NoFocusButton.h"
+#include "win32/OptionsMenu.h"
 #include "win32/ResourceIds.h"
 #include "win32/ToolTips.h"
 #include "win32/WindowIds.h"
@@ -38,7 +39,7 @@ enum TimerId : UINT_PTR {
 constexpr UINT PortSpokeMessage = WM_APP + 1;
 
 // The connect item's caption is the desk's view's, as ShowDesk() keeps it.
-HMENU MakeMenu(HMENU& fileMenu, const std::string& connectCaption)
+HMENU MakeMenu(HMENU& fileMenu, HMENU& optionsMenu, const std::string& connectCaption)
 {
     fileMenu = ::CreatePopupMenu();
     ::AppendMenuW(fileMenu, MF_STRING, ConnectCommand, Widen(connectCaption).c_str());
@@ -47,6 +48,8 @@ HMENU MakeMenu(HMENU& fileMenu, const std::string& connectCaption)
     ::AppendMenuW(fileMenu, MF_STRING, QuitCommand, Widen(window_text::QuitMenuItem).c_str());
     const HMENU bar = ::CreateMenu();
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(fileMenu), Widen(window_text::FileMenu).c_str());
+    optionsMenu = MakeOptionsMenu();
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(optionsMenu), Widen(window_text::OptionsMenu).c_str());
     return bar;
 }
 
@@ -97,7 +100,7 @@ MainWindow::MainWindow(FilePath settingsFile, ReaderPorts& ports, std::function<
     // A fixed size with a single border: the window has nothing to show in more room, so it has
     // no maximise button either. Not WS_CLIPCHILDREN: a group box draws no background of its own,
     // so the window must paint under it.
-    const HMENU menu = MakeMenu(fileMenu_, desk_.View().connectMenuCaption);
+    const HMENU menu = MakeMenu(fileMenu_, optionsMenu_, desk_.View().connectMenuCaption);
     window_ = ::CreateWindowExW(0, MainWindowClass, MainWindowTitle,
                                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                 CW_USEDEFAULT, CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, menu,
@@ -111,6 +114,13 @@ MainWindow::MainWindow(FilePath settingsFile, ReaderPorts& ports, std::function<
     if (deviceArrivals_.Registered())
         desk_.ReportsDeviceArrivals();
     ApplyDpi(DpiOf(window_));
+    RunShowingErrors(window_, [this] { desk_.Start(Desk::Clock::now()); });
+    ShowDesk();
+}
+
+void MainWindow::UseSession(DeskSession session)
+{
+    desk_.UseSession(std::move(session));
     ShowDesk();
 }
 
@@ -223,6 +233,38 @@ void MainWindow::OpenSettings()
         ShowDesk();
 }
 
+void MainWindow::ChangeOptions(UINT command)
+{
+    const std::optional<DeskOptions> options = OptionsAfter(command, desk_.View().options);
+    if (!options)
+        return;
+    // In use at once; when the file cannot keep them, the box says why and they last this run.
+    RunShowingErrors(window_, [this, &options] {
+        if (const Result<void> changed = desk_.ChangeOptions(*options); !changed)
+            ShowErrorBox(window_, changed.Error());
+    });
+    ShowDesk();
+}
+
+void MainWindow::StartWithSystem()
+{
+    RunShowingErrors(window_, [this] {
+        desk_.OptionsMenuOpening();
+        if (const Result<void> set = desk_.StartWithSystem(!desk_.View().startsWithSystem); !set)
+            ShowErrorBox(window_, set.Error());
+    });
+    ShowDesk();
+}
+
+void MainWindow::KeepOnTop()
+{
+    const bool onTop = desk_.View().options.alwaysOnTop;
+    if (onTop == placedOnTop_)
+        return;
+    placedOnTop_ = onTop;
+    ::SetWindowPos(window_, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void MainWindow::Wake()
 {
     RunShowingErrors(window_, [this] { desk_.Wake(Desk::Clock::now()); });
@@ -252,6 +294,8 @@ void MainWindow::ShowDesk()
         ::SetMenuItemInfoW(fileMenu_, ConnectCommand, FALSE, &item);
     }
     ::EnableMenuItem(fileMenu_, SettingsCommand, MF_BYCOMMAND | (view.settingsEnabled ? MF_ENABLED : MF_GRAYED));
+    ShowOptions(optionsMenu_, view);
+    KeepOnTop();
 
     ShowPortName(Widen(view.portName));
     const std::wstring status = Widen(view.status);
@@ -351,10 +395,28 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case QuitCommand:
             End();
             return 0;
+        case StartWithSystemCommand:
+            StartWithSystem();
+            return 0;
         default:
+            // A menu's command (a control's notification names its control instead).
+            if (lParam == 0)
+                ChangeOptions(LOWORD(wParam));
             break;
         }
         break;
+    case WM_INITMENUPOPUP:
+        // Whether the program starts with the session is asked of the system as the menu opens:
+        // another program, or the user, may have changed it meanwhile.
+        if (reinterpret_cast<HMENU>(wParam) == optionsMenu_) {
+            RunShowingErrors(window, [this] { desk_.OptionsMenuOpening(); });
+            ShowDesk();
+        }
+        return 0;
+    case WM_ACTIVATEAPP:
+        // A code is typed into another program's window only, never into this program's own.
+        desk_.ProgramFocused(wParam != FALSE);
+        return 0;
     case WM_TIMER:
         if (wParam == WakeTimer) {
             ::KillTimer(window, WakeTimer);

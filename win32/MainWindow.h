@@ -39,6 +39,9 @@ public:
     // "Ustawienia": made the first time it is wanted, as most runs never open it.
     PortSettingsDialog& SettingsDialog();
 
+    // What the desk reaches of the session: the system's unless told otherwise (a test's own).
+    void UseSession(DeskSession session);
+
 private:
     template <typename Window>
     friend LRESULT CALLBACK ProcedureOf(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -48,6 +51,9 @@ private:
     void PlaceStatusPanels(UINT dpi);
     void ToggleConnection();
     void OpenSettings();
+    void ChangeOptions(UINT command);
+    void StartWithSystem();
+    void KeepOnTop();
     void Wake();
     void PortSpoke(WPARAM connection);
     void ShowDesk();
@@ -61,6 +67,7 @@ private:
     const std::function<void()> onClosed_;
     HWND window_ = nullptr;
     HMENU fileMenu_ = nullptr;
+    HMENU optionsMenu_ = nullptr;
     HWND codeField_ = nullptr;
     HWND connectButton_ = nullptr;
     HWND statusBar_ = nullptr;
@@ -77,6 +84,8 @@ private:
     std::unique_ptr<PortSettingsDialog> settingsDialog_;
     // Tells the window when a serial device arrives, for the desk's watch for a vanished reader.
     SerialDeviceArrivals deviceArrivals_;
+    // Whether the window was last placed above others.
+    bool placedOnTop_ = false;
     // The name the port's panel was last given, whole; nothing until it is measured in the font.
     std::optional<std::wstring> portPanelName_;
 };

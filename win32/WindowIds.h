@@ -38,6 +38,14 @@ enum MainWindowId : int {
     CardCodeGroupId = 111,
     CardCodeFieldId = 112,
     StatusBarId = 113,
+    // The "Opcje" menu; the forms of a typed code follow each other, in the order of AllCodeForms.
+    ConnectAtStartCommand = 131,
+    AlwaysOnTopCommand = 132,
+    TypeNothingCommand = 133,
+    TypeFirstFormCommand = 134,
+    TypeEnterCommand = 138,
+    LogReadsCommand = 139,
+    StartWithSystemCommand = 140,
 };
 
 // The status bar's panels.

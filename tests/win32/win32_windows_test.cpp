@@ -4,6 +4,8 @@
 // that pty-host plays the reader on (see PtyLine.h).
 
 #include "PtyLine.h"
+#include "desk/Options.h"
+#include "support/FakeSession.h"
 #include "link/CardReader.h"
 #include "link/Reception.h"
 #include "platform/UniqueHandle.h"
@@ -556,10 +558,12 @@ TEST_F(Win32Windows, HasTheFileMenu)
 {
     const HWND main = Open();
     const HMENU bar = ::GetMenu(main);
-    ASSERT_EQ(::GetMenuItemCount(bar), 1);
+    ASSERT_EQ(::GetMenuItemCount(bar), 2);
     wchar_t top[32]{};
     ::GetMenuStringW(bar, 0, top, 32, MF_BYPOSITION);
     EXPECT_STREQ(top, L"Plik");
+    ::GetMenuStringW(bar, 1, top, 32, MF_BYPOSITION);
+    EXPECT_STREQ(top, L"Opcje");
     const HMENU file = FileMenu(main);
     ASSERT_EQ(::GetMenuItemCount(file), 4);
     const std::pair<UINT, const char*> items[] = {
@@ -569,6 +573,107 @@ TEST_F(Win32Windows, HasTheFileMenu)
     EXPECT_EQ(::GetMenuItemID(file, 0), static_cast<UINT>(ConnectCommand));
     EXPECT_TRUE(::GetMenuState(file, 2, MF_BYPOSITION) & MF_SEPARATOR);
     EXPECT_EQ(::GetMenuItemID(file, 3), static_cast<UINT>(QuitCommand));
+}
+
+// The "Opcje" menu: its items checked as the settings file and the session say, each command in use
+// at once and remembered.
+class Win32OptionsMenu : public Win32Windows {
+protected:
+    HWND OpenWithSession(const std::string& settings = {})
+    {
+        if (!settings.empty())
+            std::ofstream(settingsFile, std::ios::binary) << settings;
+        const HWND main = Open();
+        window->UseSession(FakeSession(session));
+        return main;
+    }
+
+    HMENU Options() const { return ::GetSubMenu(::GetMenu(window->Handle()), 1); }
+    bool Checked(UINT command) const { return (::GetMenuState(Options(), command, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+    // The user opens the menu and picks the item.
+    void Pick(int command) const
+    {
+        ::SendMessageW(window->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(Options()), 1);
+        ::SendMessageW(window->Handle(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    }
+
+    FakeSessionState session;
+};
+
+TEST_F(Win32OptionsMenu, HoldsItsItemsEachOffUntilTurnedOn)
+{
+    OpenWithSession();
+    std::vector<std::string> items;
+    for (int i = 0; i < ::GetMenuItemCount(Options()); ++i) {
+        wchar_t text[64]{};
+        ::GetMenuStringW(Options(), static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+        items.push_back(Narrow(text));
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"Łącz przy starcie", "Zawsze na wierzchu", "Wpisuj kod w aktywnym oknie",
+                                               "Zapisuj odczyty", "", "Uruchamiaj z systemem"}));
+    const HMENU typing = ::GetSubMenu(Options(), 2);
+    ASSERT_NE(typing, nullptr);
+    EXPECT_EQ(::GetMenuItemCount(typing), 6);
+    for (const UINT command : {ConnectAtStartCommand, AlwaysOnTopCommand, TypeEnterCommand, LogReadsCommand,
+                               StartWithSystemCommand})
+        EXPECT_FALSE(Checked(command)) << command;
+    EXPECT_TRUE(Checked(TypeNothingCommand));
+}
+
+TEST_F(Win32OptionsMenu, EachCommandIsInUseAtOnceAndRemembered)
+{
+    OpenWithSession("[CONFIG]\r\nCOMPORT=COM7\r\n");
+    Pick(AlwaysOnTopCommand);
+    Pick(TypeFirstFormCommand + 1);  // the decimal form
+    Pick(TypeEnterCommand);
+    Pick(LogReadsCommand);
+    Pick(ConnectAtStartCommand);
+    EXPECT_TRUE(Checked(TypeFirstFormCommand + 1));
+    EXPECT_FALSE(Checked(TypeNothingCommand));
+    const Result<DeskOptions> saved = LoadOptions(settingsFile.wstring());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, (DeskOptions{.connectAtStart = true, .alwaysOnTop = true, .typeCode = CodeForm::Decimal,
+                                   .typeEnter = true, .logReads = true}));
+
+    window.reset();
+    OpenWithSession();
+    EXPECT_TRUE(Checked(AlwaysOnTopCommand));
+    Pick(AlwaysOnTopCommand);
+    EXPECT_FALSE(LoadOptions(settingsFile.wstring())->alwaysOnTop);
+    Pick(TypeNothingCommand);
+    EXPECT_FALSE(LoadOptions(settingsFile.wstring())->typeCode);
+}
+
+TEST_F(Win32OptionsMenu, StartWithTheSessionIsTheSystemsAsItSaysWhenTheMenuOpens)
+{
+    OpenWithSession("[CONFIG]\r\nCOMPORT=COM7\r\n");
+    Pick(StartWithSystemCommand);
+    EXPECT_TRUE(session.startsWithSystem);
+    EXPECT_TRUE(Checked(StartWithSystemCommand));
+    session.startsWithSystem = false;
+    ::SendMessageW(window->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(Options()), 1);
+    EXPECT_FALSE(Checked(StartWithSystemCommand));
+    Pick(StartWithSystemCommand);
+    EXPECT_TRUE(session.startsWithSystem) << "the item turns on what the system has off";
+}
+
+TEST_F(Win32OptionsMenu, ACodeIsTypedOnlyWhileAnotherProgramHasTheFocus)
+{
+    PtyLine line;
+    line.Open();
+    OpenWithSession("[CONFIG]\r\nCOMPORT=COM5\r\nTYPECODE=hex\r\nTYPEENTER=1\r\n");
+    Command(window->Handle(), ConnectCommand);
+    ASSERT_TRUE(PumpUntil([&] { return Connected(window->Handle()); }));
+    PumpFor(200ms);
+    ::SendMessageW(window->Handle(), WM_ACTIVATEAPP, TRUE, 0);
+    line.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
+    ASSERT_TRUE(PumpUntil([&] { return Text(::GetDlgItem(window->Handle(), CardCodeFieldId)) == "04 A1 3C 7F 22 "; }));
+    EXPECT_TRUE(session.typed.empty()) << "never into the program itself";
+    ::SendMessageW(window->Handle(), WM_ACTIVATEAPP, FALSE, 0);
+    PumpFor(200ms);
+    line.Send({0x06, 0xC1, 0x2D, 0x0E, 0x9F});
+    ASSERT_TRUE(PumpUntil([&] { return Text(::GetDlgItem(window->Handle(), CardCodeFieldId)) == "06 C1 2D 0E 9F "; }));
+    EXPECT_EQ(session.typed, std::vector<std::string>{"06C12D0E9F\n"});
 }
 
 TEST_F(Win32Windows, ShowsCardsThatComeByteByByteAtLinePace)
