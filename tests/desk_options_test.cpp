@@ -52,9 +52,11 @@ protected:
         WakeUntilIdle();
     }
 
+    // Bounded: a desk that never rests fails the test rather than hanging it.
     void WakeUntilIdle()
     {
-        while (const std::optional<Clock::time_point> next = desk->NextWake()) {
+        for (int wakes = 0; const std::optional<Clock::time_point> next = desk->NextWake(); ++wakes) {
+            ASSERT_LT(wakes, 100) << "the desk never rests";
             now = std::max(now, *next);
             desk->Wake(now);
         }
