@@ -124,7 +124,7 @@ TEST_F(ReceptionOnPort, NoticesAReaderThatHasGone)
 TEST_F(ReceptionOnPort, KeepsUpWithAFloodWithoutWaiting)
 {
     SeeTheLineRest();
-    // 64 KB is far more than the kernel queues at once, so the writer blocks until ticks drain it.
+    // 64 KB is far more than the kernel queues at once, so the writer blocks until looks drain it.
     std::vector<std::uint8_t> flood(64 * 1024);
     for (std::size_t i = 0; i < flood.size(); ++i)
         flood[i] = static_cast<std::uint8_t>(i * 7);
@@ -134,22 +134,22 @@ TEST_F(ReceptionOnPort, KeepsUpWithAFloodWithoutWaiting)
         sent = true;
     });
 
-    // Each tick returns with what was queued when it looked; if one waited for more, the writer
-    // would finish during it and the loop would end after a single tick. The flood is one burst,
+    // Each look returns with what was queued when it looked; if one waited for more, the writer
+    // would finish during it and the loop would end after a single look. The flood is one burst,
     // and no code.
-    int ticks = 0;
+    int looks = 0;
     std::vector<std::string> codes;
     auto now = origin + QuietGap;
     while (!sent) {
         now += 1ms;
         if (const PollResult poll = cardReader.PollReceiver(now); poll.cardCode)
             codes.push_back(*poll.cardCode);
-        ++ticks;
+        ++looks;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     writer.join();
 
-    EXPECT_GT(ticks, 1);
+    EXPECT_GT(looks, 1);
     EXPECT_TRUE(codes.empty()) << codes.front();
 }
 
