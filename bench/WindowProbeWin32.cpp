@@ -137,8 +137,9 @@ bool ControlText(HWND control, std::wstring& text)
     return true;
 }
 
-// Reads the control's text until `stop`. The program shows at most one code per 100 ms tick, so
-// a look every 10 ms sees every code it shows.
+// Reads the control's text until `stop`. Codes come at least 61 ms apart (five bytes, then the
+// 40 ms rest that ends them), so a look every 10 ms sees every code the program shows; the moment
+// a change is seen is up to 10 ms after the change.
 void WatchText(HWND control, const std::atomic<bool>& stop)
 {
     std::wstring seen;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures the real vorlin-desktop on a private X display (Xvfb) side by side with a bare Qt 6
 # window and prints one table: start-up, peak memory, idle CPU, code-to-screen latency and the
-# cost of one reception tick; and the Windows program under Wine beside a bare Win32 window:
-# start-up, peak memory, size and idle CPU. How each figure is taken: bench/README.md.
+# cost of one look at the port; and the Windows program under Wine beside a bare Win32 window:
+# start-up, peak memory, size and idle CPU, and its code-to-screen latency. How each figure is taken: bench/README.md.
 #
 # RUNS (default 5) runs per figure, each figure the median of them; CODES_PER_RUN (default 24)
 # codes per latency run, the latency percentiles over all codes of all runs; LINE_SECONDS
@@ -11,7 +11,7 @@
 # 20) connects per run onto a held card; HOLDUPS (default 8) hold-ups per run in which a stray
 # byte, a rest and a card all arrive; BUSY_SECONDS (default 15) seconds per run of a held card
 # beside busy loops. ONLY (default: all) a comma-separated list of the parts to take: startup,
-# idle, wakeups, latency, habits, stalls, connects, dropping, promise, tick, windows,
+# idle, wakeups, latency, habits, stalls, connects, dropping, promise, look, windows,
 # windows-promise; e.g. ONLY=stalls,connects. The two windows parts are taken by default only
 # when MinGW-w64 and Wine are installed; naming one in ONLY installs them. WINDOWS_PROGRAM
 # (default: the Windows build's vorlin-desktop.exe) and WINDOWS_CLASS (default
@@ -34,14 +34,14 @@ BUILD=build-bench
 
 for part in ${ONLY//,/ }; do
     case $part in
-    startup | idle | wakeups | latency | habits | stalls | connects | dropping | promise | tick | windows | windows-promise) ;;
-    *) echo "ONLY: unknown part '$part' (startup, idle, wakeups, latency, habits, stalls, connects, dropping, promise, tick, windows, windows-promise)" >&2; exit 2 ;;
+    startup | idle | wakeups | latency | habits | stalls | connects | dropping | promise | look | windows | windows-promise) ;;
+    *) echo "ONLY: unknown part '$part' (startup, idle, wakeups, latency, habits, stalls, connects, dropping, promise, look, windows, windows-promise)" >&2; exit 2 ;;
     esac
 done
 wanted() { [ -z "$ONLY" ] || [[ ",$ONLY," == *",$1,"* ]]; }
 linux_wanted() {
     local part
-    for part in startup idle wakeups latency habits stalls connects dropping promise tick; do wanted $part && return 0; done
+    for part in startup idle wakeups latency habits stalls connects dropping promise look; do wanted $part && return 0; done
     return 1
 }
 
@@ -67,7 +67,7 @@ if linux_wanted || windows_promise_wanted; then
     cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIN_BUILD_BENCH=ON \
         -DVORLIN_BUILD_TESTS=OFF > /dev/null
     targets=(card-reader-sim)
-    ! linux_wanted || targets+=(vorlin-desktop bench-bare-window bench-instrumented-desktop bench-map-watcher bench-poll-tick)
+    ! linux_wanted || targets+=(vorlin-desktop bench-bare-window bench-instrumented-desktop bench-map-watcher bench-look)
     cmake --build "$BUILD" -j2 --target "${targets[@]}" > /dev/null
 fi
 WINDOWS_BUILD=build-bench-windows
@@ -218,7 +218,7 @@ for run in $(wanted wakeups && seq "$RUNS"); do
     launch "Vorlin Desktop" vorlin-desktop "$work/watch.out"; released=$pid
     sleep 0.5  # a click before the window handles input is lost
     connect "$released" "$window"
-    sleep 0.3  # a few ticks connected, as a user would have
+    sleep 0.3  # connected for a moment, as a user would have been
     disconnect "$released" "$window"
     launch "Vorlin Desktop" vorlin-desktop "$work/watch.out"; connected=$pid
     connect "$connected" "$window"
@@ -235,6 +235,15 @@ for run in $(wanted wakeups && seq "$RUNS"); do
 done
 
 # --- code-to-screen latency ---------------------------------------------------------------------
+# Prints, in ms, the time from each code's last byte sent to the field's change to it; "lost" on
+# standard error for each code sent and never shown. SENT: "<time of last byte> <code>" lines (a
+# line without a code, as the simulator's first, is skipped); SCREEN: a line of its own, then
+# "<time in the field> <code> " lines. Both times are CLOCK_MONOTONIC's.
+code_latencies() {  # SENT SCREEN
+    awk 'NR == FNR {if (NF == 6) sent[$2" "$3" "$4" "$5" "$6] = $1; next}
+         FNR > 1 && ($2" "$3" "$4" "$5" "$6) in sent {k = $2" "$3" "$4" "$5" "$6; printf "%.3f\n", ($1 - sent[k]) * 1000; delete sent[k]}
+         END {for (k in sent) print "lost" > "/dev/stderr"}' "$1" "$2"
+}
 wanted latency && echo "Latency ($RUNS runs of $CODES_PER_RUN codes) ..." >&2
 : > "$work/latency"
 : > "$work/lost"
@@ -244,19 +253,15 @@ for run in $(wanted latency && seq "$RUNS"); do
     sleep 0.5
     sent_before=$(wc -l < "$work/sim.out")
     for _ in $(seq "$CODES_PER_RUN"); do
-        # Random moments, so that codes land at every phase of the 100 ms poll.
+        # Random moments, as cards are laid.
         sleep "0.$(printf '%03d' $((150 + RANDOM % 300)))"
         printf '%02X %02X %02X %02X %02X\n' $((RANDOM % 256)) $((RANDOM % 256)) $((RANDOM % 256)) \
             $((RANDOM % 256)) $((RANDOM % 256)) >&7
     done
     sleep 0.5
     stop "$pid"
-    # sim.out: "<time of last byte> <code>"; screen: "<time in the field> <code> " (after line 1).
     tail -n +"$((sent_before + 1))" "$work/sim.out" > "$work/sent.$run"
-    awk 'NR == FNR {sent[$2" "$3" "$4" "$5" "$6] = $1; next}
-         FNR > 1 && ($2" "$3" "$4" "$5" "$6) in sent {k = $2" "$3" "$4" "$5" "$6; printf "%.3f\n", ($1 - sent[k]) * 1000; delete sent[k]}
-         END {for (k in sent) print "lost" > "/dev/stderr"}' \
-        "$work/sent.$run" "$work/screen.$run" >> "$work/latency" 2>> "$work/lost"
+    code_latencies "$work/sent.$run" "$work/screen.$run" >> "$work/latency" 2>> "$work/lost"
 done
 codes_seen=$(wc -l < "$work/latency")
 codes_lost=$(wc -l < "$work/lost")
@@ -391,7 +396,7 @@ connects_onto_held_card() {  # appends "wrong shown missed sent" to $work/connec
             c0=$(wc -l < "$work/connect.sim")
             sleep 0.4
             c1=$(wc -l < "$work/connect.sim")
-            sleep 0.2  # two ticks to show what came last
+            sleep 0.2  # time to show what came last
             disconnect "$pid" "$window"
             echo "$c0 $c1" >> "$work/connect.windows"
             sleep "$((RANDOM % 2)).$(printf '%03d' $((RANDOM % 1000)))"
@@ -425,8 +430,7 @@ fi
 # --- bursts that have no code's shape -------------------------------------------------------------
 # Stray bytes less than the 40 ms rest before a card, so that they reach the port as one burst
 # with it: 1, 2 and 4 of them, 5-38 ms of silence before each card (at random), a card every
-# 730 ms (not a multiple of the 100 ms tick, so cards land at every phase of it). Counted as the
-# habits are.
+# 730 ms. Counted as the habits are.
 #
 # A stray byte, a 100 ms rest and a card, all while the program is stopped: it finds the three in
 # one look when it runs again and never saw the rest. HOLDUPS times per run, each on a line the
@@ -522,7 +526,7 @@ if wanted dropping; then
     left_on_reader
 fi
 # --- the promise: every card, and never a code that no card sent ----------------------------------
-# Cards every 730 ms (at every phase of the tick), each byte handed over as its stop bit ends, as a
+# Cards every 730 ms, each byte handed over as its stop bit ends, as a
 # UART does, and in 16 ms packets, as a USB adapter does: every card shows.
 #
 # A stray byte 8-30 ms before a card whose code ends in 0D or 0A (--last), both ways: the burst is
@@ -573,13 +577,13 @@ if wanted promise; then
 fi
 
 
-# --- one reception tick, in process --------------------------------------------------------------
-if wanted tick; then
-    echo "Poll tick ..." >&2
-    "$BUILD/bench-poll-tick" --benchmark_repetitions="$RUNS" --benchmark_report_aggregates_only=true \
-        > "$work/tick.txt" 2>> "$work/programs.err"
+# --- one look at the port, in process --------------------------------------------------------------
+if wanted look; then
+    echo "One look ..." >&2
+    "$BUILD/bench-look" --benchmark_repetitions="$RUNS" --benchmark_report_aggregates_only=true \
+        > "$work/look.txt" 2>> "$work/programs.err"
 fi
-tick() { awk -v n="BM_PollTick_$1_median" '$1 == n {print $2}' "$work/tick.txt"; }
+look() { awk -v n="BM_Look_$1_median" '$1 == n {print $2}' "$work/look.txt"; }
 
 # --- Windows, under Wine -------------------------------------------------------------------------
 # The Windows program and the bare Win32 window, each a stripped copy as it would ship, started one
@@ -750,10 +754,12 @@ fi
 # shared (else it would drop every byte as sent to nobody); what comes before "Połącz" waits in the
 # queue, and the program takes it as the line's middle. The probe reads the code field from
 # outside (WM_GETTEXT, every 10 ms) and the lines it prints are timed here, on CLOCK_MONOTONIC as
-# the simulator's are.
-windows_reader_habit() {  # NAME SIMULATOR-ARGUMENTS...; appends "wrong shown missed sent" to $work/habit.NAME
-    local name=$1 run sim probe stamper input path before after
+# the simulator's are. With --latency, each code shown also adds the time from its last byte sent
+# to the field's change, as the probe saw it, to $work/windows.latency.
+windows_reader_habit() {  # NAME [--latency] SIMULATOR-ARGUMENTS...; appends "wrong shown missed sent" to $work/habit.NAME
+    local name=$1 run sim probe stamper input path before after latency=
     shift
+    [ "$1" != --latency ] || { latency=yes; shift; }
     path=$(windows_path "$program_exe")
     touch "$work/habit.$name"  # a row of nothing when no run showed a window
     for run in $(seq "$RUNS"); do
@@ -802,6 +808,7 @@ for line in iter(sys.stdin.readline, ""):
             # The field's changes, as the Linux program's watcher prints them, after a line of its own.
             { echo; awk '$2 == "text" {$2 = ""; print}' "$work/win.screen"; } > "$work/win.changes"
             tally_codes "$work/habit.sim" "$work/win.changes" "$before" "$after" >> "$work/habit.$name"
+            [ -z "$latency" ] || code_latencies "$work/habit.sim" "$work/win.changes" >> "$work/windows.latency" 2> /dev/null
         fi
         before=
     done
@@ -812,7 +819,8 @@ if windows_promise_wanted; then
     mkfifo "$work/win.in" "$work/win.out"
     # COM5's link goes into the prefix, which the first program's wine-run.sh makes (about 20 s).
     for _ in $(seq 1200); do [ -f "$wine_prefix/system.reg" ] && break; sleep 0.1; done
-    windows_reader_habit win_paced --count --every 730
+    : > "$work/windows.latency"
+    windows_reader_habit win_paced --latency --count --every 730
     windows_reader_habit win_paced_packets --count --every 730 --packets 16
 fi
 
@@ -864,8 +872,8 @@ if wanted wakeups; then
 fi
 if wanted latency; then
     p50=$(percentile 50 < "$work/latency"); p99=$(percentile 99 < "$work/latency")
-    row "code-to-screen latency p50 (ms, $codes_seen codes)" "$p50" "-" "-" "about 90" ""
-    row "code-to-screen latency p99 (ms)" "$p99" "-" "-" "<= 150" "$(at_most "$p99" 150)"
+    row "code-to-screen latency p50 (ms, $codes_seen codes)" "$p50" "-" "-" "<= 50" "$(at_most "$p50" 50)"
+    row "code-to-screen latency p99 (ms)" "$p99" "-" "-" "<= 60" "$(at_most "$p99" 60)"
     row "code-to-screen latency max (ms)" "$(percentile 100 < "$work/latency")" "-" "-" "" ""
     row "codes sent but never shown" "$codes_lost" "-" "-" "0" "$(at_most "$codes_lost" 0)"
 fi
@@ -921,9 +929,9 @@ if wanted promise; then
     done
     habit_rows busy "held card beside eight busy loops" -
 fi
-if wanted tick; then
-    row "poll tick, code waiting (us)" "$(tick CodeWaiting)" "-" "-" "" ""
-    row "poll tick, nothing waiting (us)" "$(tick NothingWaiting)" "-" "-" "" ""
+if wanted look; then
+    row "one look, at the rest that shows a code (us)" "$(look ShowsACode)" "-" "-" "" ""
+    row "one look, finding nothing (us)" "$(look FindsNothing)" "-" "-" "" ""
 fi
 # Over the runs that showed a window; "n/a" when none did (a program that shows no window).
 windows_median() { if [ -s "$1" ]; then median < "$1"; else echo n/a; fi; }
@@ -961,6 +969,11 @@ if windows_wanted; then
         "$(ratio "$wr_v" "$wk_b")" "0" "$(at_most "$wr_v" 0)"
 fi
 if windows_promise_wanted; then
+    lines=$(wc -l < "$work/windows.latency")
+    p50=n/a p99=n/a
+    [ "$lines" -eq 0 ] || { p50=$(percentile 50 < "$work/windows.latency"); p99=$(percentile 99 < "$work/windows.latency"); }
+    row "Windows, Wine: code-to-screen latency p50 (ms, $lines codes)" "$p50" "-" "-" "<= 50" "$(at_most "$p50" 50)"
+    row "Windows, Wine: code-to-screen latency p99 (ms)" "$p99" "-" "-" "<= 60" "$(at_most "$p99" 60)"
     habit_rows win_paced "Windows: a card every 730 ms, byte by byte" 0
     habit_rows win_paced_packets "Windows: a card every 730 ms, 16 ms USB packets" 0
 fi

@@ -142,12 +142,10 @@ std::optional<Desk::Clock::time_point> Desk::NextReceptionWake() const
         return arrivalsReported_ ? std::nullopt : std::optional(nextLookForReader_);
     if (!reader_.IsOpen())
         return std::nullopt;
-    std::optional<Clock::time_point> next = reader_.NextLookDue();
-    for (const std::optional<Clock::time_point>& due : {tickDue_, watchResumes_}) {
-        if (due && (!next || *due < *next))
-            next = due;
-    }
-    return next;
+    const std::optional<Clock::time_point> look = reader_.NextLookDue();
+    if (watchResumes_ && (!look || *watchResumes_ < *look))
+        return watchResumes_;
+    return look;
 }
 
 std::optional<std::chrono::milliseconds> Desk::WakeDelay(Clock::time_point now) const
@@ -208,17 +206,15 @@ Result<void, PortOpenProblem> Desk::Connect(Clock::time_point now)
         return Failure(opened.Error().problem);
     }
     connectedDevice_ = reader_.Device();
-    ShowConnected(now);
+    ShowConnected();
     return {};
 }
 
-void Desk::ShowConnected(Clock::time_point now)
+void Desk::ShowConnected()
 {
     view_.connectCaption = view_.connectMenuCaption = DisconnectCaption;
     view_.settingsEnabled = false;
     ++view_.connection;
-    ticksFrom_ = now;
-    tickDue_.reset();
     watchResumes_.reset();
     foundNothingWhenReadable_ = false;
     FollowLine();
@@ -230,7 +226,6 @@ void Desk::Disconnect()
     view_.connectCaption = view_.connectMenuCaption = ConnectCaption;
     view_.settingsEnabled = true;
     reader_.ClosePort();
-    tickDue_.reset();
     watchResumes_.reset();
     FollowLine();
     // The field keeps the last code shown; its mark goes with the line, so that nothing wakes
@@ -245,10 +240,10 @@ void Desk::PortReadable(int connection, Clock::time_point now)
         return;
     // Readable, yet nothing there: a wait armed before a look ends for the bytes that look then
     // took, which is no fault, and the watch goes on. Only a port found readable and empty twice
-    // running stays so, and must not wake us again and again: the watch rests until the next tick.
+    // running stays so, and must not wake us again and again: the watch rests for WatchRest.
     const bool foundNothing = Look(now) == Found::Nothing;
     if (foundNothing && foundNothingWhenReadable_)
-        watchResumes_ = NextTickAt(now + Clock::duration(1));
+        watchResumes_ = now + WatchRest;
     foundNothingWhenReadable_ = foundNothing && !watchResumes_;
     FollowLine();
 }
@@ -270,10 +265,7 @@ void Desk::Wake(Clock::time_point now)
         return;
     if (watchResumes_ && now >= *watchResumes_)
         watchResumes_.reset();
-    if (tickDue_ && now >= *tickDue_)
-        Tick(now);
-    else
-        Look(now);
+    Look(now);
     FollowLine();
 }
 
@@ -290,27 +282,17 @@ void Desk::NoteHoldUp(Clock::time_point now)
 Found Desk::Look(Clock::time_point now)
 {
     NoteHoldUp(now);
-    const Found found = reader_.ReceiveArrivedBytes(now);
-    if (found == Found::Bytes)
-        foundNothingWhenReadable_ = false;
-    if (found == Found::DeviceGone)
-        LetGoOfVanishedReader(now);
-    else if (reader_.CodeWaiting() && !tickDue_)
-        tickDue_ = NextTickAt(now);
-    return found;
-}
-
-void Desk::Tick(Clock::time_point now)
-{
-    tickDue_.reset();
-    NoteHoldUp(now);
     const PollResult poll = reader_.PollReceiver(now);
-    if (poll.cardCode) {
+    if (poll.found == Found::Bytes)
+        foundNothingWhenReadable_ = false;
+    if (poll.found == Found::DeviceGone) {
+        LetGoOfVanishedReader(now);
+    } else if (poll.cardCode) {
+        // By the look that proved it: no later look could tell more of it.
         view_.cardCode = *poll.cardCode;
         ShowRead(now);
     }
-    if (poll.deviceGone)
-        LetGoOfVanishedReader(now);
+    return poll.found;
 }
 
 void Desk::ShowRead(Clock::time_point now)
@@ -379,15 +361,16 @@ void Desk::LookForVanishedReader(Clock::time_point now)
         return;
     connectedDevice_ = reader_.Device();
     awaitingReader_ = false;
-    ShowConnected(now);
+    ShowConnected();
 }
 
 void Desk::FollowLine()
 {
     // Bytes are taken in as they reach the port, so that the moment the line rests is known and a
-    // code shows at the next tick. A burst that can no longer be a code only has to be seen to
-    // end: the look NextWake() asks for once the line may have rested is enough, and a card left
-    // on a repeating reader, or a flood, costs a look per QuietGap rather than a wake-up per byte.
+    // code shows at the look that sees it rest. A burst that can no longer be a code only has to
+    // be seen to end: the look NextWake() asks for once the line may have rested is enough, and a
+    // card left on a repeating reader, or a flood, costs a look per QuietGap rather than a wake-up
+    // per byte.
     view_.watchPort = reader_.IsOpen() && !watchResumes_ && !reader_.DroppingBurst();
 }
 
@@ -395,11 +378,4 @@ void Desk::ShowStatus(std::string status, std::string reason)
 {
     view_.status = std::move(status);
     view_.statusReason = std::move(reason);
-}
-
-Desk::Clock::time_point Desk::NextTickAt(Clock::time_point now) const
-{
-    const auto sinceConnect = now - ticksFrom_;
-    const auto ticks = (sinceConnect + PollInterval - Clock::duration(1)) / PollInterval;
-    return ticksFrom_ + PollInterval * ticks;
 }

@@ -51,8 +51,10 @@ class Desk {
 public:
     using Clock = CardReader::Clock;
 
-    // Between ticks of the reception poll: a code that has come shows at the next.
-    static constexpr std::chrono::milliseconds PollInterval{100};
+    // How long the port watch rests once looks at a readable port found nothing twice running: a
+    // port whose waits end at once with nothing to tell (Wine's, on a pseudo-terminal) is then
+    // looked at about this often, rather than again and again.
+    static constexpr std::chrono::milliseconds WatchRest{100};
     // How often a reader that vanished is looked for, unless the window reports devices arriving.
     static constexpr std::chrono::seconds ReaderWatchInterval{1};
     // How long the code field stays marked after each code shown, so that a card laid again is
@@ -169,11 +171,10 @@ public:
 private:
     void LoadSettings();
     Result<void, PortOpenProblem> Connect(Clock::time_point now);
-    void ShowConnected(Clock::time_point now);
+    void ShowConnected();
     void Disconnect();
     Found Look(Clock::time_point now);
     void NoteHoldUp(Clock::time_point now);
-    void Tick(Clock::time_point now);
     void ShowRead(Clock::time_point now);
     void PassOnRead(const LocalMoment& at);
     bool EndHighlight(Clock::time_point now);
@@ -182,7 +183,6 @@ private:
     void LookForVanishedReader(Clock::time_point now);
     void FollowLine();
     void ShowStatus(std::string status, std::string reason = {});
-    Clock::time_point NextTickAt(Clock::time_point now) const;
 
     const FilePath settingsFile_;
     const Log log_;
@@ -197,13 +197,9 @@ private:
     CardReader reader_;
     DeskView view_;
 
-    // Ticks fall every PollInterval from the last connect.
-    Clock::time_point ticksFrom_{};
-    // The tick that takes the code that has come.
-    std::optional<Clock::time_point> tickDue_;
     // When the code field's mark of the last read goes.
     std::optional<Clock::time_point> highlightEnds_;
-    // After looks at a readable port found nothing twice running, the watch rests until this tick.
+    // After looks at a readable port found nothing twice running, the watch rests until then.
     std::optional<Clock::time_point> watchResumes_;
     // Whether the last look the watch asked for found nothing.
     bool foundNothingWhenReadable_ = false;

@@ -59,13 +59,9 @@ Found CardReader::ReceiveArrivedBytes(Clock::time_point now)
 
 PollResult CardReader::PollReceiver(Clock::time_point now)
 {
-    if (!IsOpen())
-        return {};
-    if (ReceiveArrivedBytes(now) == Found::DeviceGone)
-        return {.cardCode = std::nullopt, .deviceGone = true};
-    if (const auto code = reception_.TakeCode())
-        return {.cardCode = FormatCardCode(*code), .deviceGone = false};
-    return {};
+    const Found found = ReceiveArrivedBytes(now);
+    const std::optional<Reception::Code> code = reception_.TakeCode();
+    return {.found = found, .cardCode = code ? std::optional(FormatCardCode(*code)) : std::nullopt};
 }
 
 std::optional<CardReader::Clock::time_point> CardReader::NextLookDue() const

@@ -63,18 +63,14 @@ public:
     std::optional<SerialDeviceIdentity> Device() const { return port_ ? port_->Device() : std::nullopt; }
 
     // One look at the open port at `now`: takes in every byte waiting there (see Reception for
-    // what becomes of them). Called as soon as the port has something to read, so that the moments
-    // bytes come are known as closely as can be, and when NextLookDue() says; never waits.
-    Found ReceiveArrivedBytes(Clock::time_point now = Clock::now());
+    // what becomes of them), and hands out the card code, as text, when this look proved one (it
+    // saw the line rest behind a code, or took a held card's second repeat). Called as soon as the port has
+    // something to read, so that the moments bytes come are known as closely as can be, and when
+    // NextLookDue() says; never waits.
+    PollResult PollReceiver(Clock::time_point now = Clock::now());
 
     // The program was held up for a time it cannot know: see Reception::HeldUp().
     void HeldUp() noexcept { reception_.HeldUp(); }
-
-    // One reception tick: a look, then the card code, as text, once one has come whole.
-    PollResult PollReceiver(Clock::time_point now = Clock::now());
-
-    // A whole code has come and waits for the tick.
-    bool CodeWaiting() const noexcept { return IsOpen() && reception_.CodeWaiting(); }
 
     // What comes now belongs to a burst that cannot be a code: it need not be looked at as it
     // comes, only once the line may have rested (NextLookDue()).
@@ -86,6 +82,7 @@ public:
     std::optional<Clock::time_point> NextLookDue() const;
 
 private:
+    Found ReceiveArrivedBytes(Clock::time_point now);
     Result<void, PortOpenFailure> TakePort(Result<std::unique_ptr<ReaderPort>, PortOpenFailure> port,
                                            Clock::time_point now);
 

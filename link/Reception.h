@@ -53,13 +53,14 @@ inline constexpr std::size_t LargestPiece = 8;
 // soon after the last bytes of another.
 inline constexpr std::chrono::milliseconds HeldCardRest{150};
 
+// What one look at the open port found, and the card code it proved.
 struct PollResult {
-    std::optional<std::string> cardCode;  // the text to show, when a code came in
-    bool deviceGone = false;              // the open port's device has disappeared
+    Found found = Found::Nothing;
+    std::optional<std::string> cardCode;  // the text to show, when this look proved a code
 };
 
 // The card code being received. It is told of every look at the port, with what the look found
-// and when, and asked for a code at each tick.
+// and when, and asked after each look for the code that look proved.
 //
 // The bytes cannot say where a code begins, but a whole burst can say whether it is one. A burst
 // is what comes between two rests that looks have seen: a look that found nothing, QuietGap or
@@ -110,12 +111,9 @@ public:
     // again): bytes the next look finds may have waited through a rest, and make their burst noise.
     void HeldUp() noexcept { heldUp_ = true; }
 
-    // The tick, after its own look: the code of the latest burst that proved to be one. Each code
-    // is handed out once.
+    // After a look: the code it proved, as it saw the line rest behind a code or a held card's
+    // second repeat come. Each code is handed out once.
     std::optional<Code> TakeCode();
-
-    // A code has been proved, and waits for TakeCode().
-    bool CodeWaiting() const noexcept { return code_.has_value(); }
 
     // The burst on the line can no longer become a code: until the line rests, what comes only
     // needs to be noticed, not looked at byte by byte. A look at RestVisibleAt() is enough.
@@ -162,6 +160,6 @@ private:
     // As told; and, while that is Unknown, as a held card's repeats have shown.
     CodeEnd end_;
     CodeEnd learnedEnd_ = CodeEnd::Unknown;
-    // The code of a burst that proved to be one, until the tick takes it.
+    // The code of a burst that proved to be one, until TakeCode() hands it out.
     std::optional<Code> code_;
 };

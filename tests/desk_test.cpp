@@ -171,30 +171,63 @@ TEST_F(DeskTest, AFailedOpenSaysWhyAndChangesNothingElse)
     EXPECT_FALSE(desk->NextWake());
 }
 
-TEST_F(DeskTest, ACodeShowsAtTheNextTickAndThenNothingWakes)
+TEST_F(DeskTest, ACodeShowsAtTheLookThatSeesTheLineRestBehindItAndThenNothingWakes)
 {
-    // Ticks fall every 100 ms from the connect; a code shows at the first one once the line has
-    // been seen to rest behind it, whatever the looks in between.
-    const std::pair<std::chrono::milliseconds, std::chrono::milliseconds> cases[] = {
-        {230ms, 300ms}, {259ms, 300ms}, {260ms, 300ms}, {261ms, 400ms}, {1001ms, 1100ms},
+    // Not before: until the line has rested QuietGap behind the bytes, a sixth byte could still
+    // come. However the code reaches the port, the look the desk asks for then shows it.
+    const std::pair<const char*, std::vector<std::vector<std::uint8_t>>> cases[] = {
+        {"whole", {Code}},
+        {"in two pieces", {{0x04, 0xA1, 0x3C}, {0x7F, 0x22}}},
+        {"byte by byte", {{0x04}, {0xA1}, {0x3C}, {0x7F}, {0x22}}},
     };
-    for (const auto& [arrives, shown] : cases) {
+    for (const auto& [name, pieces] : cases) {
+        SCOPED_TRACE(name);
         Start();
         ports.Plug("COM4");
-        const Clock::time_point connected = now += 10s;
         ConnectAndSeeTheLineRest();
-        now = connected + arrives;
-        ports.Arrive("COM4", Code);
-        Readable(now);
-        for (int wakes = 0; wakes < 5 && desk->View().cardCode == "00 00 00 00 00"; ++wakes)
-            WakeWhenAsked();
+        now += 333ms;
+        for (const std::vector<std::uint8_t>& piece : pieces) {
+            now += std::chrono::microseconds(4167) * static_cast<int>(piece.size());
+            ports.Arrive("COM4", piece);
+            Readable(now);
+            EXPECT_EQ(desk->View().codeReads, 0);
+        }
+        const Clock::time_point lastFound = now;
+        ASSERT_EQ(desk->NextWake(), lastFound + QuietGap);
+        // Woken a moment early, the look cannot yet see the rest.
+        desk->Wake(lastFound + QuietGap - 1us);
+        EXPECT_EQ(desk->View().cardCode, "00 00 00 00 00");
+        EXPECT_EQ(desk->View().codeReads, 0);
+        WakeWhenAsked();
+        EXPECT_EQ(now, lastFound + QuietGap);
         EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
-        EXPECT_EQ(now - connected, shown) << "arrived " << arrives.count() << " ms after the connect";
-        // Once the line is seen at rest after the code, nothing more is asked for.
-        if (desk->NextWake())
-            WakeWhenAsked();
+        EXPECT_EQ(desk->View().codeReads, 1);
+        // Once the line is seen at rest after the code, nothing more is asked for than the end of
+        // the field's mark.
+        ASSERT_EQ(desk->NextWake(), now + Desk::ReadHighlight);
+        WakeWhenAsked();
         EXPECT_FALSE(desk->NextWake());
     }
+}
+
+TEST_F(DeskTest, AHeldCardShowsAtTheLookThatTakesItsSecondRepeat)
+{
+    // A reader repeating the code while the card lies on it: the look that takes the second
+    // repeat's last byte shows the code, without waiting for the line to rest.
+    Start();
+    ports.Plug("COM4");
+    ConnectAndSeeTheLineRest();
+    now += 1s;
+    const std::pair<std::chrono::microseconds, std::vector<std::uint8_t>> pieces[] = {
+        {20835us, Code}, {25ms, {0x04, 0xA1, 0x3C, 0x7F}}, {4167us, {0x22}}};
+    for (const auto& [after, piece] : pieces) {
+        EXPECT_EQ(desk->View().cardCode, "00 00 00 00 00") << "one repeat and a piece";
+        now += after;
+        ports.Arrive("COM4", piece);
+        Readable(now);
+    }
+    EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
+    EXPECT_EQ(desk->View().codeReads, 1);
 }
 
 TEST_F(DeskTest, NothingWakesWhileNothingHappens)
@@ -232,11 +265,11 @@ TEST_F(DeskTest, BytesWithALineErrorShowNothing)
     EXPECT_EQ(desk->View().cardCode, "00 00 00 00 00");
 }
 
-TEST_F(DeskTest, AWatchThatFindsNothingTwiceRunningRestsUntilTheNextTick)
+TEST_F(DeskTest, AWatchThatFindsNothingTwiceRunningRestsForAWhile)
 {
     // Readable with nothing to read once is a wait that ended for bytes a look then took: the watch
     // goes on. Twice running, the port stays readable: the watch must not fire again and again, and
-    // must come back, or bytes would wait for a tick nobody asked for.
+    // must come back, or bytes would wait for a look nobody asked for.
     Start();
     ports.Plug("COM4");
     ConnectAndSeeTheLineRest();
@@ -245,8 +278,7 @@ TEST_F(DeskTest, AWatchThatFindsNothingTwiceRunningRestsUntilTheNextTick)
     EXPECT_FALSE(desk->NextWake());
     Readable(now);
     EXPECT_FALSE(desk->View().watchPort);
-    ASSERT_TRUE(desk->NextWake());
-    EXPECT_LE(*desk->NextWake() - now, Desk::PollInterval);
+    EXPECT_EQ(desk->NextWake(), now + Desk::WatchRest);
     WakeWhenAsked();
     EXPECT_TRUE(desk->View().watchPort);
     EXPECT_FALSE(desk->NextWake());
@@ -453,15 +485,14 @@ TEST_F(DeskTest, ALineThatNeverRestsIsLookedAtOncePerQuietGap)
     }
 }
 
-// Two cards laid one soon after the other: the first proves to be a code once the line rests
-// behind it, and the second comes before the tick that shows the first. Each shows at its own tick,
-// whether the second comes wholly before that tick or across it.
+// Two cards laid one soon after the other: the first proves to be a code, and shows, at the look
+// that sees the line rest behind it; the second may begin right after that look. Each shows, once.
 TEST_F(DeskTest, TwoCardsCloseTogetherShowOneAfterTheOther)
 {
     const std::vector<std::uint8_t> nextCard = {0x70, 0x61, 0x62, 0x63, 0x64};
-    // Since the line was seen at rest, 40 ms after the connect: the first card's rest is seen at
-    // 111 ms from the connect, and its tick falls at 200 ms.
-    for (const Clock::duration secondAt : {std::chrono::milliseconds(120), std::chrono::milliseconds(150)}) {
+    // Since the line was seen at rest: the first card's rest is seen at 70.8 ms.
+    for (const Clock::duration secondAt : {std::chrono::milliseconds(67), std::chrono::milliseconds(120),
+                                           std::chrono::milliseconds(150)}) {
         SCOPED_TRACE(::testing::Message() << "the second card " << secondAt / 1ms << " ms after the rest");
         Start();
         std::vector<std::string> shown;

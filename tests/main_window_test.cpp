@@ -369,7 +369,7 @@ TEST_F(MainWindowTest, TheArrivalWatchIsBackAfterALookThatFoundNothing)
 {
     // A look can take the bytes that made the port readable before the watch gets to them, and the
     // watch then finds nothing, which is no fault. A port found readable and empty twice running
-    // stays so: the watch rests, and must be woken again, or bytes would wait for a tick nobody
+    // stays so: the watch rests, and must be woken again, or bytes would wait for a look nobody
     // asked for.
     PseudoTerminal reader;
     StartWith(reader.DevicePath());

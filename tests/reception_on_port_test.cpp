@@ -39,7 +39,7 @@ protected:
     }
 
     // A look that finds the line quiet QuietGap after the open: what comes next begins a code.
-    void SeeTheLineRest() { ASSERT_EQ(cardReader.ReceiveArrivedBytes(origin + QuietGap), Found::Nothing); }
+    void SeeTheLineRest() { ASSERT_EQ(cardReader.PollReceiver(origin + QuietGap).found, Found::Nothing); }
 
     // Sends the bytes and waits until the port holds them all.
     void Arrive(std::initializer_list<std::uint8_t> bytes)
@@ -87,10 +87,10 @@ TEST_F(ReceptionOnPort, PassesEveryByteValueThroughUnchanged)
     auto now = origin;
     for (const auto& [bytes, text] : cases) {
         now += 1s;
-        ASSERT_EQ(cardReader.ReceiveArrivedBytes(now), Found::Nothing);  // the line rests
+        ASSERT_EQ(cardReader.PollReceiver(now).found, Found::Nothing);  // the line rests
         reader.Send(bytes);
         ASSERT_TRUE(reader.WaitUntilQueued(QueuedSize(bytes)));
-        ASSERT_EQ(cardReader.ReceiveArrivedBytes(now + 10ms), Found::Bytes);
+        ASSERT_EQ(cardReader.PollReceiver(now + 10ms).found, Found::Bytes);
         EXPECT_EQ(cardReader.PollReceiver(now + 10ms + QuietGap).cardCode, text);
     }
 }
@@ -101,7 +101,7 @@ TEST_F(ReceptionOnPort, DoesNothingWhileDisconnected)
     reader.Send({1, 2, 3, 4, 5});
     const PollResult poll = cardReader.PollReceiver();
     EXPECT_FALSE(poll.cardCode);
-    EXPECT_FALSE(poll.deviceGone);
+    EXPECT_EQ(poll.found, Found::Nothing);
     EXPECT_FALSE(cardReader.NextLookDue());
 }
 
@@ -112,19 +112,19 @@ TEST_F(ReceptionOnPort, NoticesAReaderThatHasGone)
     // hang-up does, which can reach the port a moment after the reader's side has closed.
     PollResult poll;
     const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (!poll.deviceGone && std::chrono::steady_clock::now() < deadline) {
+    while (poll.found != Found::DeviceGone && std::chrono::steady_clock::now() < deadline) {
         pollfd port{.fd = cardReader.WatchHandle(), .events = POLLIN, .revents = 0};
         ::poll(&port, 1, 100);
         poll = cardReader.PollReceiver();
         EXPECT_FALSE(poll.cardCode);
     }
-    EXPECT_TRUE(poll.deviceGone);
+    EXPECT_EQ(poll.found, Found::DeviceGone);
 }
 
 TEST_F(ReceptionOnPort, KeepsUpWithAFloodWithoutWaiting)
 {
     SeeTheLineRest();
-    // 64 KB is far more than the kernel queues at once, so the writer blocks until ticks drain it.
+    // 64 KB is far more than the kernel queues at once, so the writer blocks until looks drain it.
     std::vector<std::uint8_t> flood(64 * 1024);
     for (std::size_t i = 0; i < flood.size(); ++i)
         flood[i] = static_cast<std::uint8_t>(i * 7);
@@ -134,22 +134,22 @@ TEST_F(ReceptionOnPort, KeepsUpWithAFloodWithoutWaiting)
         sent = true;
     });
 
-    // Each tick returns with what was queued when it looked; if one waited for more, the writer
-    // would finish during it and the loop would end after a single tick. The flood is one burst,
+    // Each look returns with what was queued when it looked; if one waited for more, the writer
+    // would finish during it and the loop would end after a single look. The flood is one burst,
     // and no code.
-    int ticks = 0;
+    int looks = 0;
     std::vector<std::string> codes;
     auto now = origin + QuietGap;
     while (!sent) {
         now += 1ms;
         if (const PollResult poll = cardReader.PollReceiver(now); poll.cardCode)
             codes.push_back(*poll.cardCode);
-        ++ticks;
+        ++looks;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     writer.join();
 
-    EXPECT_GT(ticks, 1);
+    EXPECT_GT(looks, 1);
     EXPECT_TRUE(codes.empty()) << codes.front();
 }
 
@@ -175,8 +175,7 @@ public:
         line_.Send(bytes);
         ASSERT_TRUE(line_.WaitUntilQueued(static_cast<std::size_t>(queued) + QueuedSize(bytes)));
     }
-    bool Look(Micros at) override { return reader_.ReceiveArrivedBytes(At(at)) == Found::Bytes; }
-    std::optional<std::string> Tick(Micros at) override { return reader_.PollReceiver(At(at)).cardCode; }
+    std::optional<std::string> Look(Micros at) override { return reader_.PollReceiver(At(at)).cardCode; }
     std::optional<Micros> LookDue() const override
     {
         const std::optional<Clock::time_point> due = reader_.NextLookDue();
@@ -224,7 +223,7 @@ TEST_F(ReceptionOnPort, AReconnectStartsInsideWhateverTheReaderIsSending)
 {
     SeeTheLineRest();
     Arrive({0x01, 0x02, 0x03, 0x04, 0x05});
-    ASSERT_EQ(cardReader.ReceiveArrivedBytes(origin + 50ms), Found::Bytes);
+    ASSERT_EQ(cardReader.PollReceiver(origin + 50ms).found, Found::Bytes);
     EXPECT_EQ(cardReader.PollReceiver(origin + 100ms).cardCode, "01 02 03 04 05 ");
 
     // Reconnected at once: until a look sees the fresh line rest, its bytes are not a code.
@@ -235,7 +234,7 @@ TEST_F(ReceptionOnPort, AReconnectStartsInsideWhateverTheReaderIsSending)
     Arrive({0x0A, 0x0B, 0x0C, 0x0D, 0x0E});
     EXPECT_FALSE(cardReader.PollReceiver(reopened + 10ms).cardCode);
 
-    EXPECT_EQ(cardReader.ReceiveArrivedBytes(reopened + 10ms + QuietGap), Found::Nothing);
+    EXPECT_EQ(cardReader.PollReceiver(reopened + 10ms + QuietGap).found, Found::Nothing);
     EXPECT_FALSE(cardReader.NextLookDue()) << "a line seen at rest needs no more looks";
     Arrive({0x1A, 0x1B, 0x1C, 0x1D, 0x1E});
     EXPECT_FALSE(cardReader.PollReceiver(reopened + 100ms).cardCode);

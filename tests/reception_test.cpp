@@ -36,19 +36,13 @@ class ReceptionAlone final : public Receiver {
 public:
     void Connect(Micros at, CodeEnd end) override { reception_.emplace(At(at), end); }
     void Deliver(const Bytes& bytes) override { waiting_.insert(waiting_.end(), bytes.begin(), bytes.end()); }
-    bool Look(Micros at) override
+    std::optional<std::string> Look(Micros at) override
     {
-        const bool found = !waiting_.empty();
-        if (found)
+        if (!waiting_.empty())
             reception_->TakeIn(waiting_, At(at));
         else
             reception_->FoundNothing(At(at));
         waiting_.clear();
-        return found;
-    }
-    std::optional<std::string> Tick(Micros at) override
-    {
-        Look(at);
         if (const auto code = reception_->TakeCode())
             return FormatCardCode(*code);
         return std::nullopt;
@@ -106,7 +100,7 @@ const LineCase LineCases[] = {
     // late, so that the rest between them (42 ms) looked shorter than the line's.
     {"TwoBytesARestOf42msThenThreeWhileTheFirstLookWasLate",
      Joined({{{10ms, {0x01, 0x02}}}, Paced(52ms, {0x03, 0x04, 0x05})}), {}, {{10ms, 20ms}}},
-    {"CodeThenCRLFCutByATickThenTheNextCode",
+    {"CodeThenCRLFThenTheNextCode200msLater",
      Joined({Paced(75ms, With(Code, CRLF)), Paced(275ms, With(NextCard, CRLF))}),
      {Text(Code), Text(NextCard)}},
     {"FourBytes", Paced(10ms, {1, 2, 3, 4}), {}},
@@ -178,10 +172,10 @@ const LineCase LineCases[] = {
     // A UART's FIFO hands a code over once the line has been quiet for four byte times.
     {"CodeThenCRLFHandedOverLate", {{10ms, {0x04, 0xA1, 0x3C, 0x7F}}, {43ms, {0x22, 0x0D, 0x0A}}}, {Text(Code)}},
 
-    // Codes further apart than the poll: each one at the next tick after its rest.
+    // Codes further apart than a rest: each one at the look that sees its rest.
     {"CodesEvery150ms", Every(10ms, 4, 150ms, 1),
      {"C0 DE 00 00 01 ", "C0 DE 00 00 02 ", "C0 DE 00 00 03 ", "C0 DE 00 00 04 "}},
-    {"CodesEvery150msCaughtHalfWayByATick", Every(80ms, 4, 150ms, 1),
+    {"CodesEvery150msFrom80ms", Every(80ms, 4, 150ms, 1),
      {"C0 DE 00 00 01 ", "C0 DE 00 00 02 ", "C0 DE 00 00 03 ", "C0 DE 00 00 04 "}},
     {"CodesEvery110ms", Every(0ms, 4, 110ms, 1),
      {"C0 DE 00 00 01 ", "C0 DE 00 00 02 ", "C0 DE 00 00 03 ", "C0 DE 00 00 04 "}},
@@ -190,17 +184,17 @@ const LineCase LineCases[] = {
     // Quiet counts from the last byte seen: a code soon after the line was found quiet is new.
     {"ACodeRightAfterTheLineWasFoundQuiet", Joined({Paced(10ms, Code), Paced(145ms, NextCard)}),
      {Text(Code), Text(NextCard)}},
-    {"ACodeJustAfterATickThatFoundTheLineQuiet", Joined({Paced(10ms, Code), Paced(101ms, NextCard)}),
+    {"ACode30msAfterTheLookThatShowedTheLastOne", Joined({Paced(10ms, Code), Paced(101ms, NextCard)}),
      {Text(Code), Text(NextCard)}},
 
     // Distinct codes back to back, with no rest between them, are one burst and no code.
     {"CodesEvery25msThenTheNextCard", Joined({Every(10ms, 8, 25ms, 1), Paced(1000ms, NextCard)}),
      {Text(NextCard)}},
-    // 60 ms apart, each code follows a rest of 43 ms: each is a burst of its own, and a tick
-    // shows the latest that proved to be a code.
+    // 60 ms apart, each code follows a rest of 43 ms, seen 40 ms into it: each is a
+    // burst of its own, and shows at the look that sees its rest, before the next code begins.
     {"CodesEvery60msThenTheNextCard", Joined({Every(10ms, 8, 60ms, 1), Paced(1500ms, NextCard)}),
-     {"C0 DE 00 00 01 ", "C0 DE 00 00 03 ", "C0 DE 00 00 04 ", "C0 DE 00 00 06 ", "C0 DE 00 00 08 ",
-      Text(NextCard)}},
+     {"C0 DE 00 00 01 ", "C0 DE 00 00 02 ", "C0 DE 00 00 03 ", "C0 DE 00 00 04 ", "C0 DE 00 00 05 ",
+      "C0 DE 00 00 06 ", "C0 DE 00 00 07 ", "C0 DE 00 00 08 ", Text(NextCard)}},
 
     // A held card: its code and nothing else, then the next card laid on the reader whole.
     {"HeldCardThenTheNextCard", Joined({Held(10ms, Code, 1000ms, 30ms), Paced(2000ms, NextCard)}),
@@ -386,11 +380,11 @@ protected:
 TEST_F(ReceptionInTime, ASingleCodeIsKnownOnlyOnceTheLineRestsBehindIt)
 {
     Take(Paced(10ms, Code));
-    EXPECT_FALSE(reception.CodeWaiting()) << "a sixth byte could still come";
+    EXPECT_FALSE(reception.TakeCode()) << "a sixth byte could still come";
     const Micros lastByte = 10ms + 5 * ByteTime;
     EXPECT_EQ(reception.RestVisibleAt(), At(lastByte + QuietGap));
     reception.FoundNothing(At(lastByte + QuietGap - 1us));
-    EXPECT_FALSE(reception.CodeWaiting());
+    EXPECT_FALSE(reception.TakeCode());
     reception.FoundNothing(At(lastByte + QuietGap));
     EXPECT_EQ(reception.TakeCode(), std::optional(std::to_array<std::uint8_t>({0x04, 0xA1, 0x3C, 0x7F, 0x22})));
     EXPECT_FALSE(reception.RestVisibleAt()) << "a line seen at rest needs no more looks";
@@ -404,7 +398,7 @@ TEST_F(ReceptionInTime, AHeldCardIsKnownFromItsSecondRepeatWhileItStillLies)
         reception.FoundNothing(At(0ms));
         Take(Paced(10ms, period));
         Take(Paced(40ms, Bytes(period.begin(), period.end() - 1)));
-        EXPECT_FALSE(reception.CodeWaiting()) << "one repeat and a piece";
+        EXPECT_FALSE(reception.TakeCode()) << "one repeat and a piece";
         Take({{40ms + ByteTime * static_cast<int>(period.size()), {period.back()}}});
         EXPECT_EQ(reception.TakeCode(), std::optional(std::to_array<std::uint8_t>({0x04, 0xA1, 0x3C, 0x7F, 0x22})));
         // The card lies there on: its repeats only have to be seen to end.

@@ -321,7 +321,7 @@ TEST_F(SerialConnection, CanBeOpenedAgainAfterTheLineWasHungUp)
     ASSERT_TRUE(cardReader.OpenPort());
 
     ASSERT_EQ(::ioctl(reader.DeviceFd(), TIOCVHANGUP), 0);
-    ASSERT_EQ(cardReader.ReceiveArrivedBytes(), Found::DeviceGone) << "the hang-up shows as a device gone";
+    ASSERT_EQ(cardReader.PollReceiver().found, Found::DeviceGone) << "the hang-up shows as a device gone";
     cardReader.ClosePort();
 
     // The test's own descriptor was hung up too; look at the line through a fresh one.

@@ -330,7 +330,7 @@ void MainWindow::ShowCode()
 
 void MainWindow::ShowPortName(const std::wstring& name)
 {
-    // Measured only when the name or the font changes: the desk is shown at every tick.
+    // Measured only when the name or the font changes: the desk is shown at every look and wake-up.
     if (portPanelName_ == name)
         return;
     portPanelName_ = name;

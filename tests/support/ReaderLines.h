@@ -1,9 +1,9 @@
 #pragma once
 
 // Lines a card reader sends, byte by byte and moment by moment, and the looks the main window makes
-// at them: a look as each piece of the stream reaches the port, a look when the reception says the
-// line may have rested, and a tick every 100 ms. A case is played against a receiver, which is the
-// reception alone or the reader on a port.
+// at them: a look as each piece of the stream reaches the port, and a look when the reception says
+// the line may have rested. Each look shows the code it proved. A case is played against a
+// receiver, which is the reception alone or the reader on a port.
 
 #include "link/CardCode.h"
 #include "link/CodeEnd.h"
@@ -131,7 +131,7 @@ inline std::string Text(const Bytes& code)
 }
 
 // The program held up (a busy, swapping or sleeping computer): nothing looks from `from` until
-// `to`, while the line goes on. Then the port, which has turned readable, and the timers that
+// `to`, while the line goes on. Then the port, which has turned readable, and the timer that
 // expired meanwhile each get one look, as an event loop catches up.
 struct Stall {
     Micros from;
@@ -170,16 +170,14 @@ public:
     virtual void Connect(Micros at, CodeEnd end) = 0;
     // The bytes reach the port.
     virtual void Deliver(const Bytes& bytes) = 0;
-    // A look at the port; true when it found bytes.
-    virtual bool Look(Micros at) = 0;
-    // A tick: a look, then the code if one has come.
-    virtual std::optional<std::string> Tick(Micros at) = 0;
+    // A look at the port; the code it proved, if any.
+    virtual std::optional<std::string> Look(Micros at) = 0;
     // When a look would see the line rest.
     virtual std::optional<Micros> LookDue() const = 0;
 };
 
 // Plays the case against the looks the window makes; the field's texts. At one moment the bytes
-// reach the port first, then the look they cause, then a look that was due, then the tick.
+// reach the port first, then the look they cause, then a look that was due.
 std::vector<std::string> Play(const LineCase& c, Receiver& receiver);
 
 }  // namespace reader_lines

@@ -192,30 +192,27 @@ TEST_F(SerialPortWin32, ReadsACodeFromTheReaderEndToEnd)
     const auto origin = CardReader::Clock::now();
     ASSERT_TRUE(reader.OpenPort(origin));
     EXPECT_EQ(line->Settings(), LineCases[0].onTheLine);
-    ASSERT_EQ(reader.ReceiveArrivedBytes(origin + QuietGap), Found::Nothing);
+    ASSERT_EQ(reader.PollReceiver(origin + QuietGap).found, Found::Nothing);
 
     // Looks at one moment until the bytes have come and the port has stayed empty a while (the
     // bytes may reach the port in pieces, and pieces found at the same moment are one burst), then
-    // once the line has rested behind them: the code is known.
-    const auto lookUntilWhole = [&](CardReader::Clock::time_point at) {
-        if (!Eventually([&] { return reader.ReceiveArrivedBytes(at) == Found::Bytes; }))
-            return false;
+    // once the line has rested behind them: that look shows the code.
+    const auto lookUntilWhole = [&](CardReader::Clock::time_point at) -> std::optional<std::string> {
+        if (!Eventually([&] { return reader.PollReceiver(at).found == Found::Bytes; }))
+            return std::nullopt;
         for (int empty = 0; empty < 5;) {
             std::this_thread::sleep_for(20ms);
-            empty = reader.ReceiveArrivedBytes(at) == Found::Nothing ? empty + 1 : 0;
+            empty = reader.PollReceiver(at).found == Found::Nothing ? empty + 1 : 0;
         }
-        reader.ReceiveArrivedBytes(at + QuietGap);
-        return reader.CodeWaiting();
+        return reader.PollReceiver(at + QuietGap).cardCode;
     };
     line->Send({0x11, 0x13, 0x00, 0xFF, 0x0D});
-    EXPECT_TRUE(lookUntilWhole(origin + 50ms));
-    EXPECT_EQ(reader.PollReceiver(origin + 100ms).cardCode, "11 13 00 FF 0D ");
+    EXPECT_EQ(lookUntilWhole(origin + 50ms), "11 13 00 FF 0D ");
 
     // The next card, after the line rests.
-    ASSERT_EQ(reader.ReceiveArrivedBytes(origin + 200ms), Found::Nothing);
+    ASSERT_EQ(reader.PollReceiver(origin + 200ms).found, Found::Nothing);
     line->Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});
-    EXPECT_TRUE(lookUntilWhole(origin + 250ms));
-    EXPECT_EQ(reader.PollReceiver(origin + 300ms).cardCode, "04 A1 3C 7F 22 ");
+    EXPECT_EQ(lookUntilWhole(origin + 250ms), "04 A1 3C 7F 22 ");
 }
 
 TEST_F(SerialPortWin32, CountsAndReadsWhatIsQueuedWithoutWaiting)
@@ -271,12 +268,11 @@ TEST_F(SerialPortWin32, NoticesTheDeviceVanishing)
     reader.SetPortName(MappedPort);
     const auto origin = CardReader::Clock::now();
     ASSERT_TRUE(reader.OpenPort(origin));
-    EXPECT_EQ(reader.ReceiveArrivedBytes(origin + QuietGap), Found::Nothing);
+    EXPECT_EQ(reader.PollReceiver(origin + QuietGap).found, Found::Nothing);
 
     line->HangUp();
-    EXPECT_TRUE(
-        Eventually([&] { return reader.ReceiveArrivedBytes(origin + 100ms) == Found::DeviceGone; }));
-    EXPECT_TRUE(reader.PollReceiver(origin + 200ms).deviceGone);
+    EXPECT_TRUE(Eventually([&] { return reader.PollReceiver(origin + 100ms).found == Found::DeviceGone; }));
+    EXPECT_EQ(reader.PollReceiver(origin + 200ms).found, Found::DeviceGone);
 }
 
 // The reader's identity through the system's ports, with a made-up device list standing for what

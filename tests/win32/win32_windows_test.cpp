@@ -747,7 +747,7 @@ bool WaitsWithoutATimer(const MainWindow& window)
 
 // The tests below run with the pseudo-terminal's line status answered, so that Wine's wait for
 // the port's events works on it as on a real port (see tests/win32/CMakeLists.txt).
-TEST_F(Win32Windows, ShowsBytesThatComeWhileItWaitsAtTheNextTick)
+TEST_F(Win32Windows, ShowsBytesThatComeWhileItWaitsWithoutATimer)
 {
     PtyLine line;
     const HWND main = OpenOnCom5(line);
@@ -823,7 +823,8 @@ TEST_F(Win32Windows, RozlaczEndsThePortsWaitAndPolaczAtOnceWaitsAnew)
 }
 
 // On the bare pseudo-terminal Wine gives every wait for the port's events up at once: the window
-// is then paced by the desk's ticks, and codes still come.
+// then looks each time the desk's watch resumes after its rest (Desk::WatchRest), and codes still
+// come.
 TEST_F(Win32Windows, ShowsCodesWhereWaitsAbort)
 {
     PtyLine line;

@@ -1,6 +1,7 @@
-// The cost of one reception tick (PollReceiver) on a connected pseudo-terminal, with a card code
-// waiting and with nothing waiting. Only the tick is timed: putting the code on the line, waiting
-// for the terminal to queue it and taking its bytes in happen with the clock paused.
+// The cost of one look at the port (PollReceiver) on a connected pseudo-terminal: the look that sees
+// the line rest behind a code and hands the code out, and a look that finds nothing. Only that
+// look is timed: putting the code on the line, waiting for the terminal to queue it and taking its
+// bytes in happen with the clock paused.
 
 #include "link/CardReader.h"
 #include "sim/PseudoTerminal.h"
@@ -21,7 +22,7 @@ public:
             throw std::runtime_error("OpenPort failed on " + reader_.PortName());
     }
 
-    // Puts one code on the line and returns once the port has queued all of it: the tick must
+    // Puts one code on the line and returns once the port has queued all of it: the next look must
     // find it there.
     void SendCode() const
     {
@@ -30,11 +31,9 @@ public:
             throw std::runtime_error("the pseudo-terminal did not queue the code");
     }
 
-    // A look at the line, as the window makes when the line may have rested.
-    void Look(std::chrono::steady_clock::time_point now) { reader_.ReceiveArrivedBytes(now); }
-
-    // One reception tick on the line.
-    PollResult Tick(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now())
+    // A look at the line, as the window makes when the port turns readable or the line may have
+    // rested.
+    PollResult Look(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now())
     {
         return reader_.PollReceiver(now);
     }
@@ -45,12 +44,12 @@ private:
     CardReader reader_;
 };
 
-void BM_PollTick_CodeWaiting(benchmark::State& state)
+void BM_Look_ShowsACode(benchmark::State& state)
 {
     ConnectedLine line;
     // The clock is ours: each code comes a second after the last, on a line seen to rest
     // meanwhile, as the next card would. As in the window, the code's bytes are taken in as they
-    // come, and the tick that follows once the line has rested after them finds the code whole.
+    // come, and the look that follows once the line has rested after them proves the code.
     auto now = std::chrono::steady_clock::now();
     for (auto _ : state) {
         state.PauseTiming();
@@ -61,27 +60,27 @@ void BM_PollTick_CodeWaiting(benchmark::State& state)
         line.Look(now);
         now += std::chrono::milliseconds(475);
         state.ResumeTiming();
-        const PollResult result = line.Tick(now);
+        const PollResult result = line.Look(now);
         benchmark::DoNotOptimize(result);
         if (!result.cardCode) {
-            state.SkipWithError("the tick found no code");
+            state.SkipWithError("the look at the rest showed no code");
             break;
         }
     }
 }
 
-void BM_PollTick_NothingWaiting(benchmark::State& state)
+void BM_Look_FindsNothing(benchmark::State& state)
 {
     ConnectedLine line;
     for (auto _ : state) {
-        const PollResult result = line.Tick();
+        const PollResult result = line.Look();
         benchmark::DoNotOptimize(result);
     }
 }
 
 }  // namespace
 
-BENCHMARK(BM_PollTick_CodeWaiting)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PollTick_NothingWaiting)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Look_ShowsACode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Look_FindsNothing)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
