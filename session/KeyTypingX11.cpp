@@ -1,4 +1,5 @@
 #include "session/KeyTyping.h"
+#include "session/KeyTypingText.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -24,11 +25,6 @@ struct KeymapFreer {
     void operator()(XkbDescPtr keymap) const { XkbFreeKeyboard(keymap, 0, True); }
 };
 using Keymap = std::unique_ptr<XkbDescRec, KeymapFreer>;
-
-Error CannotType(std::string why)
-{
-    return Error{.text = "Unable to type into the active window", .detail = std::move(why), .systemCode = 0};
-}
 
 std::string Environment(const char* name)
 {
@@ -65,9 +61,9 @@ public:
             return std::nullopt;
         char words[256] = {};
         XGetErrorText(display_, caught_->error_code, words, sizeof words);
-        return Error{.text = "Unable to type into the active window",
-                     .detail = "the X server answered: " + std::string(words),
-                     .systemCode = caught_->error_code};
+        Error error = CannotType("the X server answered: " + std::string(words));
+        error.systemCode = caught_->error_code;
+        return error;
     }
 
 private:
@@ -168,13 +164,9 @@ public:
     {
         if (std::string why = WhyCannotType(); !why.empty())
             return Failure(CannotType(std::move(why)));
-        std::vector<KeySym> keysyms;
-        for (char character : text) {
-            // The printable ASCII keysyms are the characters' own codes.
-            if (character < ' ' || character > '~')
-                return Failure(CannotType("Kod zawiera znak, którego program nie umie wpisać."));
-            keysyms.push_back(static_cast<unsigned char>(character));
-        }
+        TRY(CheckTypable(text));
+        // The printable ASCII keysyms are the characters' own codes.
+        std::vector<KeySym> keysyms(text.begin(), text.end());
         if (enter)
             keysyms.push_back(XK_Return);
 
@@ -186,7 +178,7 @@ public:
         std::optional<KeyCode> shift;
         for (const Keystroke& stroke : strokes) {
             if (stroke.shift && !shift && !(shift = ShiftKey(display)))
-                return Failure(CannotType("Żaden klawisz nie włącza klawisza Shift."));
+                return Failure(CannotType("Na klawiaturze nie ma klawisza Shift."));
         }
 
         for (const Keystroke& stroke : strokes) {
