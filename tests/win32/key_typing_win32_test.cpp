@@ -158,6 +158,7 @@ TEST_F(TypingIntoAnotherProgram, SaysWhenWindowsTookOnlySomeOfTheKeysAndLeavesNo
     std::unique_ptr<KeyTyper> typer = SystemKeyTyper();
     Result<void> typed = typer->Type("04A13C7F22", true);
     __imp_SendInput = realSendInput;
+    ::VirtualProtect(&__imp_SendInput, sizeof __imp_SendInput, protection, &protection);
 
     ASSERT_FALSE(typed);
     EXPECT_EQ(typed.Error().systemCode, ERROR_ACCESS_DENIED);
