@@ -13,6 +13,8 @@ packages=(
     qt6-translations-l10n  # Qt's own texts in Polish (context menus, standard buttons)
     desktop-file-utils  # desktop-file-validate, which checks the installed desktop entry
     libgtest-dev        # GoogleTest
+    libx11-dev libxtst-dev  # Xlib and its XTest extension, which type a code into another window
+    xvfb x11-xkb-utils  # an X server of the tests' own, and setxkbmap for its keyboard layouts
     fonts-dejavu-core   # a sans-serif and a monospaced face for the windows
     "$@"
 )
