@@ -4,17 +4,20 @@
 // go; and a write that fails, said, and the next one that works.
 
 #include "desk/ReadLog.h"
+#include "desk/ReadLogFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <condition_variable>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -70,10 +73,40 @@ std::string Utf8(const fs::path& path)
     return ::testing::AssertionFailure() << ErrorLine(result.Error());
 }
 
+std::string DayName(const LocalMoment& day)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d-%02d-%02d.csv", day.year, day.month, day.day);
+    return name;
+}
+
 LocalMoment At(int year, int month, int day, int hour = 12, int minute = 0, int second = 0)
 {
     return {.year = year, .month = month, .day = day, .hour = hour, .minute = minute, .second = second};
 }
+
+// Where two threads wait for each other. Not std::barrier: with MinGW's GCC 12 under Wine this test
+// was seen to hang in it.
+class TwoMeet {
+public:
+    void Wait()
+    {
+        std::unique_lock lock(mutex_);
+        const int round = round_;
+        if (++arrived_ == 2) {
+            arrived_ = 0;
+            ++round_;
+            met_.notify_all();
+        } else {
+            met_.wait(lock, [&] { return round_ != round; });
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable met_;
+    int arrived_ = 0, round_ = 0;
+};
 
 // A fresh folder for each test, named outside the ANSI code page so that on Windows every path
 // must go through the wide calls; the log's folder "odczyty" in it is not made yet.
@@ -148,36 +181,74 @@ TEST_F(ReadLogOnDisk, ANewDayHasAFileOfItsOwn)
 
 TEST_F(ReadLogOnDisk, TwoWritersStartingTheDayWriteOneHeaderAndWholeLines)
 {
-    // Two copies of the program, as far as the disk can tell: each appends its own code to a day's
-    // file that neither has made yet.
-    constexpr int LinesEach = 200;
-    const Code first{0x11, 0x11, 0x11, 0x11, 0x11}, second{0x22, 0x22, 0x22, 0x22, 0x22};
-    const auto write = [this](const Code& code) {
+    // Two copies of the program, as far as the disk can tell: on each of many days both append
+    // their own code at the same moment to the day's file, which neither has made yet; then more
+    // lines each to the last day's file.
+    constexpr int Days = 150, MoreLines = 100;
+    const auto dayAt = [](int i) { return At(2026, 1 + i / 28, 1 + i % 28, 8); };
+    TwoMeet bothReady;
+    const auto write = [&](const Code& code) {
         ReadLog log = Log();
-        for (int i = 0; i < LinesEach; ++i)
-            EXPECT_TRUE(Appended(log.Append(At(2026, 12, 18, 8, 0, i % 60), code)));
+        for (int i = 0; i < Days; ++i) {
+            bothReady.Wait();
+            EXPECT_TRUE(Appended(log.Append(dayAt(i), code)));
+        }
+        for (int i = 0; i < MoreLines; ++i)
+            EXPECT_TRUE(Appended(log.Append(dayAt(Days - 1), code)));
     };
-    std::thread other(write, second);
-    write(first);
+    std::thread other(write, Code{0x22, 0x22, 0x22, 0x22, 0x22});
+    write(Code{0x11, 0x11, 0x11, 0x11, 0x11});
     other.join();
 
-    const std::string content = ReadBytes(folder_ / "2026-12-18.csv");
-    ASSERT_EQ(content.substr(0, Header.size()), Header);
-    int ones = 0, twos = 0;
-    for (std::size_t at = Header.size(); at < content.size();) {
-        const std::size_t end = content.find("\r\n", at);
-        ASSERT_NE(end, std::string::npos) << "a line cut short at " << at;
-        const std::string line = content.substr(at, end - at);
-        if (line.find(";11 11 11 11 11;\"=\"\"0286331153\"\"\";\"=\"\"017,04369\"\"\"") == 8)
-            ++ones;
-        else if (line.find(";22 22 22 22 22;\"=\"\"0572662306\"\"\";\"=\"\"034,08738\"\"\"") == 8)
-            ++twos;
-        else
-            ADD_FAILURE() << "a line mixed or a second header: " << line;
-        at = end + 2;
+    const std::string one = "08:00:00;11 11 11 11 11;\"=\"\"0286331153\"\"\";\"=\"\"017,04369\"\"\"";
+    const std::string two = "08:00:00;22 22 22 22 22;\"=\"\"0572662306\"\"\";\"=\"\"034,08738\"\"\"";
+    std::set<std::string> expectedNames;
+    for (int i = 0; i < Days; ++i) {
+        const std::string name = DayName(dayAt(i));
+        expectedNames.insert(name);
+        const std::string content = ReadBytes(folder_ / name);
+        ASSERT_EQ(content.substr(0, Header.size()), Header) << name;
+        int ones = 0, twos = 0;
+        for (std::size_t at = Header.size(); at < content.size();) {
+            const std::size_t end = content.find("\r\n", at);
+            ASSERT_NE(end, std::string::npos) << name << ": a line cut short at " << at;
+            const std::string line = content.substr(at, end - at);
+            if (line == one)
+                ++ones;
+            else if (line == two)
+                ++twos;
+            else
+                ADD_FAILURE() << name << ": a line mixed or a second header: " << line;
+            at = end + 2;
+        }
+        const int each = i == Days - 1 ? 1 + MoreLines : 1;
+        EXPECT_EQ(ones, each) << name;
+        EXPECT_EQ(twos, each) << name;
     }
-    EXPECT_EQ(ones, LinesEach);
-    EXPECT_EQ(twos, LinesEach);
+    EXPECT_EQ(NamesIn(folder_), expectedNames) << "a temporary file stayed";
+}
+
+// What keeps two writers from writing a header twice or losing a line, without waiting for them to
+// meet: a new file never takes the place of one that is there, and an append never makes a file.
+TEST_F(ReadLogOnDisk, ANewFileNeverReplacesOneThereAndAnAppendNeverMakesOne)
+{
+    fs::create_directories(folder_);
+    const fs::path file = folder_ / "2026-12-18.csv";
+    const Result<bool> appendedToNone = readlog::AppendToFile(Native(file), "line\r\n");
+    ASSERT_TRUE(appendedToNone);
+    EXPECT_FALSE(*appendedToNone);
+    EXPECT_FALSE(fs::exists(file));
+
+    const Result<bool> placed = readlog::PlaceNewFile(Native(file), "header\r\nfirst\r\n");
+    ASSERT_TRUE(placed);
+    EXPECT_TRUE(*placed);
+    const Result<bool> placedAgain = readlog::PlaceNewFile(Native(file), "header\r\nsecond\r\n");
+    ASSERT_TRUE(placedAgain);
+    EXPECT_FALSE(*placedAgain);
+    const Result<bool> appended = readlog::AppendToFile(Native(file), "second\r\n");
+    ASSERT_TRUE(appended);
+    EXPECT_TRUE(*appended);
+    EXPECT_EQ(ReadBytes(file), "header\r\nfirst\r\nsecond\r\n");
     EXPECT_EQ(NamesIn(folder_), std::set<std::string>{"2026-12-18.csv"}) << "a temporary file stayed";
 }
 
