@@ -26,6 +26,8 @@
 
 #ifndef _WIN32
 #include "support/OtherUser.h"
+
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -340,18 +342,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32
-// A folder the user may not write: root may write anywhere, so the write is tried as nobody.
+// A folder the user may not write; root may write anywhere, so as root the write is tried as nobody.
 TEST_F(ReadLogOnDisk, AFolderTheUserMayNotWriteIsSaid)
 {
     fs::create_directories(folder_);
     const Code code{0x04, 0xA1, 0x3C, 0x7F, 0x22};
-    const int status = RunAsUser(NobodyUid, NobodyGid, [&] {
+    const auto refused = [&] {
         const Result<void> failed = Log().Append(At(2026, 12, 18), code);
         return !failed && failed.Error().text == "Unable to write to " + Utf8(folder_ / "2026-12-18.csv")
                        && failed.Error().detail == "Permission denied" ? 0 : 1;
-    });
-    EXPECT_EQ(status, 0);
+    };
+    if (::geteuid() == 0) {
+        EXPECT_EQ(RunAsUser(NobodyUid, NobodyGid, refused), 0);
+    } else {
+        fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::remove);
+        EXPECT_EQ(refused(), 0);
+        fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::add);
+    }
     EXPECT_TRUE(NamesIn(folder_).empty());
+    EXPECT_TRUE(Appended(Log().Append(At(2026, 12, 18), code)));
 }
 #endif
 
