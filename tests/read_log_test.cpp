@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #ifndef _WIN32
@@ -379,11 +380,11 @@ TEST(LocalMomentNow, IsTheSystemsLocalDateAndTime)
     const LocalMoment before = cLibraryNow();
     const LocalMoment now = LocalMomentNow();
     const LocalMoment after = cLibraryNow();
-    const auto seconds = [](const LocalMoment& m) {
-        return ((((m.year * 13 + m.month) * 32 + m.day) * 24 + m.hour) * 60 + m.minute) * 60 + m.second;
+    const auto fields = [](const LocalMoment& m) {
+        return std::tuple(m.year, m.month, m.day, m.hour, m.minute, m.second);
     };
-    EXPECT_LE(seconds(before), seconds(now));
-    EXPECT_LE(seconds(now), seconds(after));
+    EXPECT_LE(fields(before), fields(now));
+    EXPECT_LE(fields(now), fields(after));
 }
 
 }  // namespace
