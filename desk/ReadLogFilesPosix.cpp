@@ -102,7 +102,9 @@ std::vector<std::string> FileNames(const FilePath& folder)
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        if (entry->is_regular_file(error) && !entry->is_symlink(error))
+        // A name that vanished or cannot be looked at is not listed; the listing goes on.
+        std::error_code looked;
+        if (entry->symlink_status(looked).type() == std::filesystem::file_type::regular)
             names.push_back(entry->path().filename().string());
     }
     return names;
