@@ -128,6 +128,7 @@ protected:
         std::error_code ignored;
         fs::permissions(base_, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(base_, ignored);
+        fs::remove(base_.parent_path(), ignored);  // when no other test's folder is in it
     }
 
     fs::path base_;
