@@ -71,14 +71,10 @@ std::string ReadLogHeader()
 
 std::string ReadLogLine(const LocalMoment& at, std::span<const std::uint8_t, CardCodeLength> code)
 {
-    std::tm time{};
-    time.tm_hour = at.hour;
-    time.tm_min = at.minute;
-    time.tm_sec = at.second;
     std::string shown = FormatCardCode(code);
     while (!shown.empty() && shown.back() == ' ')
         shown.pop_back();
     const PrintedCardNumber printed = PrintedNumberOf(code);
-    return TimeOfDayText(time) + ';' + shown + ';' + TextField(printed.decimal) + ';' + TextField(printed.facilityCard)
+    return TimeOfDayText(at) + ';' + shown + ';' + TextField(printed.decimal) + ';' + TextField(printed.facilityCard)
            + std::string(LineEnd);
 }

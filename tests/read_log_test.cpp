@@ -118,8 +118,10 @@ protected:
     void SetUp() override
     {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        base_ = fs::temp_directory_path() / fs::path(u8"read_log_test Zażółć")
-                / (std::string(test->name()) + "." + std::to_string(std::random_device{}()));
+        // Straight in the temporary folder: a shared parent would be removed by one test's end as
+        // another test, run beside it, makes its folder in it.
+        base_ = fs::temp_directory_path() / fs::path(u8"read_log_test Zażółć ");
+        base_ += std::string(test->name()) + "." + std::to_string(std::random_device{}());
         fs::create_directories(base_);
         folder_ = fs::path(ReadLogFolderBeside(Native(base_ / "vorlin-desktop.ini")));
     }
@@ -128,7 +130,6 @@ protected:
         std::error_code ignored;
         fs::permissions(base_, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(base_, ignored);
-        fs::remove(base_.parent_path(), ignored);  // when no other test's folder is in it
     }
 
     fs::path base_;
