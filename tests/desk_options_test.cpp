@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -279,6 +280,63 @@ TEST_F(DeskOptionsTest, TheStatusTooltipSaysTypingIsOnAndWhyACodeWasNotTyped)
     session.typingFails.reset();
     Arrive(Code);
     EXPECT_EQ(StatusToolTip(desk->View()).find("Nie udało się"), std::string::npos) << "gone after a code typed";
+}
+
+// --- the day files of reads ---------------------------------------------------------------------
+
+TEST_F(DeskOptionsTest, EachCodeShownIsLoggedOnceInItsDaysFileAndNothingForNoise)
+{
+    Start("[CONFIG]\nCOMPORT=COM4\nLOGREADS=1\n");
+    Connect();
+    const std::filesystem::path day = folder.Path() / "odczyty" / "2026-12-18.csv";
+    Arrive({0x55, 0x04, 0xA1, 0x3C, 0x7F, 0x22});  // a stray byte and a card: one burst, no code
+    EXPECT_FALSE(std::filesystem::exists(day)) << "nothing written while nothing is shown";
+    Arrive(Code);
+    session.now.second = 40;
+    Arrive(Code);  // the same card laid again
+    // Past midnight: the next day's file.
+    session.now = LocalMoment{.year = 2026, .month = 12, .day = 19, .hour = 0, .minute = 0, .second = 2};
+    Arrive({0x06, 0xC1, 0x2D, 0x0E, 0x9F});
+    const std::string header = "\xEF\xBB\xBFGodzina;Kod;Dziesiętnie;26 bitów\r\n";
+    EXPECT_EQ(ReadBytes(day), header + "14:03:27;04 A1 3C 7F 22;\"=\"\"2705096482\"\"\";\"=\"\"060,32546\"\"\"\r\n"
+                                  + "14:03:40;04 A1 3C 7F 22;\"=\"\"2705096482\"\"\";\"=\"\"060,32546\"\"\"\r\n");
+    EXPECT_EQ(ReadBytes(folder.Path() / "odczyty" / "2026-12-19.csv"),
+              header + "00:00:02;06 C1 2D 0E 9F;\"=\"\"3240955551\"\"\";\"=\"\"045,03743\"\"\"\r\n");
+}
+
+TEST_F(DeskOptionsTest, AFailedWriteSaysSoAndTheReadingGoesOn)
+{
+    std::ofstream(folder.Path() / "odczyty") << "a file where the folder should be";
+    Start("[CONFIG]\nCOMPORT=COM4\nLOGREADS=1\n");
+    Connect();
+    Arrive(Code);
+    EXPECT_EQ(desk->View().cardCode, "04 A1 3C 7F 22 ");
+    const std::string tip = StatusToolTip(desk->View());
+    EXPECT_NE(tip.find("Nie udało się zapisać odczytu: Unable to write to"), std::string::npos) << tip;
+    EXPECT_NE(log.find("odczyty"), std::string::npos) << log;
+    Arrive({0x06, 0xC1, 0x2D, 0x0E, 0x9F});
+    EXPECT_EQ(desk->View().cardCode, "06 C1 2D 0E 9F ") << "still reading";
+
+    std::filesystem::remove(folder.Path() / "odczyty");
+    Arrive(Code);
+    EXPECT_EQ(StatusToolTip(desk->View()).find("Nie udało się"), std::string::npos) << "gone once a line is written";
+}
+
+TEST_F(DeskOptionsTest, DaysNoLongerKeptGoAtStartAndAtANewDaysFirstRead)
+{
+    const std::filesystem::path logs = folder.Path() / "odczyty";
+    std::filesystem::create_directories(logs);
+    // 90 days before 18 December is 19 September.
+    for (const char* name : {"2026-09-19.csv", "2026-09-18.csv", "notatki.csv"})
+        std::ofstream(logs / name) << "x";
+    Start("[CONFIG]\nCOMPORT=COM4\nLOGREADS=1\n");
+    EXPECT_EQ(NamesIn(logs), (std::set<std::string>{"2026-09-19.csv", "notatki.csv"}));
+    Connect();
+    Arrive(Code);
+    session.now.day = 19;
+    Arrive(Code);
+    EXPECT_EQ(NamesIn(logs), (std::set<std::string>{"2026-12-18.csv", "2026-12-19.csv", "notatki.csv"}))
+        << "a program left running past midnight";
 }
 
 // --- the start with the session ------------------------------------------------------------------
