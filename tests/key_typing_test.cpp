@@ -4,6 +4,8 @@
 
 #include "session/KeyTyping.h"
 #include "support/ChildProcess.h"
+#include "support/EnvironmentVariable.h"
+#include "support/OwnXServer.h"
 #include "support/ResultChecks.h"
 
 #include <X11/XKBlib.h>
@@ -21,60 +23,8 @@
 
 namespace {
 
-// An X server of the test's own, on a display number it picks itself (-displayfd), ended with the
-// test. It does not reset when its last client leaves, as a desktop's server, which has the
-// desktop's clients, does not: a connection opened during a reset would be refused.
-class OwnXServer {
-public:
-    explicit OwnXServer(std::vector<std::string> arguments = {})
-    {
-        arguments.insert(arguments.end(), {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24"});
-        server_.emplace(XVFB, arguments);
-        name_ = ":" + server_->ReadLine();
-    }
-    ~OwnXServer()
-    {
-        server_->Send(SIGTERM);
-        server_->Wait();
-    }
-    OwnXServer(const OwnXServer&) = delete;
-    OwnXServer& operator=(const OwnXServer&) = delete;
-
-    const std::string& Name() const { return name_; }
-
-private:
-    std::optional<ChildProcess> server_;
-    std::string name_;
-};
-
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
-// Sets an environment variable for the test's process, and puts back what was there.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        Set(value);
-    }
-    ~EnvironmentVariable() { Set(old_ ? old_->c_str() : nullptr); }
-    EnvironmentVariable(const EnvironmentVariable&) = delete;
-    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
-private:
-    void Set(const char* value)
-    {
-        if (value)
-            ::setenv(name_, value, 1);
-        else
-            ::unsetenv(name_);
-    }
-
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 // The test's X server with key-recorder's window focused on it, and the test's own connection.
