@@ -3,6 +3,8 @@
 // The words both windows show, written once: the Qt window and the Win32 one each draw them in their
 // own way. An '&' marks the letter that Alt goes with.
 
+#include "desk/TypedCode.h"
+
 namespace window_text {
 
 // The main window's title, and the error box's.
@@ -24,6 +26,20 @@ inline constexpr char TypeHexItem[] = "Szesnastkowo (04A13C7F22)";
 inline constexpr char TypeDecimalItem[] = "Dziesiętnie (2705096482)";
 inline constexpr char TypeFacility26Item[] = "26 bitów (060,32546)";
 inline constexpr char TypeEnterItem[] = "Enter po kodzie";
+
+// The typing submenu's item of each form.
+constexpr const char* TypeFormItem(CodeForm form)
+{
+    switch (form) {
+    case CodeForm::Hex:
+        return TypeHexItem;
+    case CodeForm::Decimal:
+        return TypeDecimalItem;
+    case CodeForm::Facility26:
+        return TypeFacility26Item;
+    }
+    return "";
+}
 inline constexpr char LogReadsItem[] = "Zapisuj odczyty";
 inline constexpr char StartWithSystemItem[] = "Uruchamiaj z systemem";
 

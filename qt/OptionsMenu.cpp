@@ -8,19 +8,6 @@ namespace {
 
 QString Text(const char* text) { return QString::fromUtf8(text); }
 
-const char* FormItem(CodeForm form)
-{
-    switch (form) {
-    case CodeForm::Hex:
-        return window_text::TypeHexItem;
-    case CodeForm::Decimal:
-        return window_text::TypeDecimalItem;
-    case CodeForm::Facility26:
-        return window_text::TypeFacility26Item;
-    }
-    return "";
-}
-
 QAction* Checkable(QMenu& menu, const char* text, const QString& name)
 {
     QAction* action = menu.addAction(Text(text));
@@ -48,7 +35,7 @@ OptionsMenu::OptionsMenu(Handlers handlers, QWidget* parent)
     typeForms_->addAction(typeNothing_);
     for (const CodeForm form : AllCodeForms) {
         const std::string_view formName = CodeFormName(form);
-        QAction* action = Checkable(*typeCodeMenu_, FormItem(form),
+        QAction* action = Checkable(*typeCodeMenu_, window_text::TypeFormItem(form),
                                     QStringLiteral("type_%1_Action")
                                         .arg(QString::fromLatin1(formName.data(), static_cast<qsizetype>(formName.size()))));
         action->setData(static_cast<int>(form));

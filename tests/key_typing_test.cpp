@@ -5,6 +5,7 @@
 #include "session/KeyTyping.h"
 #include "support/ChildProcess.h"
 #include "support/EnvironmentVariable.h"
+#include "support/KeyRecorder.h"
 #include "support/OwnXServer.h"
 #include "support/ResultChecks.h"
 
@@ -56,17 +57,7 @@ protected:
 
     // What key-recorder has read since it was last asked: a message sent after everything typed
     // so far reaches it after the keys.
-    std::string Typed()
-    {
-        XEvent message{};
-        message.xclient.type = ClientMessage;
-        message.xclient.window = recorderWindow_;
-        message.xclient.message_type = XInternAtom(display_.get(), "VORLIN_TEST_MARK", False);
-        message.xclient.format = 32;
-        XSendEvent(display_.get(), recorderWindow_, False, NoEventMask, &message);
-        XSync(display_.get(), False);
-        return recorder_->ReadLine();
-    }
+    std::string Typed() { return TypedSoFar(display_.get(), recorderWindow_, *recorder_); }
 
     // The symbols of every keycode, as the core protocol lists them.
     std::vector<KeySym> KeyboardMap()

@@ -5,6 +5,7 @@
 #include "sim/PseudoTerminal.h"
 #include "support/ChildProcess.h"
 #include "support/Files.h"
+#include "support/KeyRecorder.h"
 #include "support/OwnXServer.h"
 
 #include <X11/Xatom.h>
@@ -140,17 +141,7 @@ TEST_F(ProgramOnX, TypesEachCodeIntoTheFocusedWindowOfAnotherProgram)
     XGetInputFocus(display_.get(), &focused, &revert);
     ASSERT_EQ(focused, recorderWindow);
 
-    const auto typed = [&] {
-        // A mark after what has been typed so far ends the recorder's line.
-        XEvent message{};
-        message.xclient.type = ClientMessage;
-        message.xclient.window = recorderWindow;
-        message.xclient.message_type = XInternAtom(display_.get(), "VORLIN_TEST_MARK", False);
-        message.xclient.format = 32;
-        XSendEvent(display_.get(), recorderWindow, False, NoEventMask, &message);
-        XSync(display_.get(), False);
-        return recorder.ReadLine();
-    };
+    const auto typed = [&] { return TypedSoFar(display_.get(), recorderWindow, recorder); };
     line.Send({0x55});  // a stray byte, then the line rests: noise, nothing typed
     std::this_thread::sleep_for(300ms);
     line.Send({0x04, 0xA1, 0x3C, 0x7F, 0x22});

@@ -5,19 +5,6 @@
 
 namespace {
 
-const char* FormItem(CodeForm form)
-{
-    switch (form) {
-    case CodeForm::Hex:
-        return window_text::TypeHexItem;
-    case CodeForm::Decimal:
-        return window_text::TypeDecimalItem;
-    case CodeForm::Facility26:
-        return window_text::TypeFacility26Item;
-    }
-    return "";
-}
-
 UINT FormCommand(CodeForm form)
 {
     for (std::size_t i = 0; i < AllCodeForms.size(); ++i) {
@@ -41,7 +28,7 @@ HMENU MakeOptionsMenu()
     const HMENU typing = ::CreatePopupMenu();
     ::AppendMenuW(typing, MF_STRING, TypeNothingCommand, Widen(window_text::TypeNothingItem).c_str());
     for (const CodeForm form : AllCodeForms)
-        ::AppendMenuW(typing, MF_STRING, FormCommand(form), Widen(FormItem(form)).c_str());
+        ::AppendMenuW(typing, MF_STRING, FormCommand(form), Widen(window_text::TypeFormItem(form)).c_str());
     ::AppendMenuW(typing, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(typing, MF_STRING, TypeEnterCommand, Widen(window_text::TypeEnterItem).c_str());
 
