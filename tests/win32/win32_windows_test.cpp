@@ -576,7 +576,9 @@ TEST_F(Win32Windows, HasTheFileMenu)
 }
 
 // The "Opcje" menu: its items checked as the settings file and the session say, each command in use
-// at once and remembered.
+// at once and remembered. Whether "Zawsze na wierzchu" places the window above others is not read
+// here: Wine 8 never marks topmost a window that owns popups (its tooltips), and puts it after them
+// instead, while Windows marks it and its popups alike.
 class Win32OptionsMenu : public Win32Windows {
 protected:
     HWND OpenWithSession(const std::string& settings = {})
