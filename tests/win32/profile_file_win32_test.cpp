@@ -641,6 +641,20 @@ TEST(ExecutablePathWin32, FindsAFolderNamedOutsideTheAnsiCodePage)
     fs::remove_all(folder);
 }
 
+// The Windows program is portable wherever it lies: in a folder named bin too, where the Linux
+// program counts as installed and keeps each user's file in their own folder. Wine hands it the
+// Linux session's HOME, which must change nothing.
+TEST(SettingsFileWin32, LiesBesideTheProgramInAFolderNamedBinToo)
+{
+    const fs::path folder = fs::temp_directory_path() / L"vorlin-programs" / L"bin";
+    fs::remove_all(folder.parent_path());
+    fs::create_directories(folder);
+    const std::string expected = Narrow((folder / L"vorlin-desktop.exe").wstring()) + "\n"
+        + Narrow((folder / L"vorlin-desktop.ini").wstring());
+    EXPECT_EQ(PathsSeenFrom(folder, L"vorlin-desktop.exe"), expected);
+    fs::remove_all(folder.parent_path());
+}
+
 // The settings file is named as the executable is up to its last dot, whatever dots the name or the
 // folders have.
 TEST(SettingsFileWin32, TakesTheExecutablesNameUpToItsLastDot)
