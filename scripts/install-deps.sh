@@ -7,11 +7,13 @@ set -euo pipefail
 packages=(
     cmake make g++
     clang               # the second compiler the tests are built with
-    dpkg-dev            # dpkg-buildflags: Debian's hardening flags for that build
+    dpkg-dev            # dpkg-buildflags: Debian's hardening flags for that build; dpkg-shlibdeps for the package
     qt6-base-dev        # Qt 6 Widgets, uic and moc
     qt6-svg-dev         # Qt SVG, which draws the program's icon while it is built
     qt6-translations-l10n  # Qt's own texts in Polish (context menus, standard buttons)
     desktop-file-utils  # desktop-file-validate, which checks the installed desktop entry
+    lintian             # checks the Debian package against Debian's rules
+    appstream           # appstreamcli, which checks the package's AppStream data
     libgtest-dev        # GoogleTest
     fonts-dejavu-core   # a sans-serif and a monospaced face for the windows
     "$@"
