@@ -1,5 +1,6 @@
 #include "platform/ConfigHomeVariables.h"
 
-// Not read from the environment: Wine hands a program the Linux session's HOME and XDG_CONFIG_HOME,
-// which must not move the Windows program's settings away from it.
+// Not read from the environment: the Windows program is portable, and a HOME or XDG_CONFIG_HOME
+// that a Windows user happens to have set (for Git or another Unix tool) must not move its settings
+// away from it.
 ConfigHomeVariables ConfigHomeVariablesOfEnvironment() { return {}; }

@@ -36,6 +36,9 @@ Result<void> MakeFolder(const FilePath& folder)
 
 }  // namespace
 
-bool SomethingAt(const FilePath& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool SomethingAt(const FilePath& path)
+{
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 Result<void> MakeFolderOf(const FilePath& file) { return MakeFolder(FolderOf(file)); }

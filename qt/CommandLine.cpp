@@ -67,9 +67,11 @@ void LetQtOptionsThrough(QCommandLineParser& parser)
 QString SettingsFileLine()
 {
     try {
-        return QStringLiteral("This copy's settings file: ") + QString::fromLocal8Bit(PathText(SettingsFilePath()));
+        return QStringLiteral("This copy's settings file: ")
+            + QString::fromLocal8Bit(PathText(SettingsFilePath()));
     } catch (const DetailedError& error) {
-        return QString::fromLocal8Bit(error.what()) + QStringLiteral(": ") + QString::fromLocal8Bit(error.Detail());
+        return QString::fromLocal8Bit(error.what()) + QStringLiteral(": ")
+            + QString::fromLocal8Bit(error.Detail());
     }
 }
 

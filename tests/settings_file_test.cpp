@@ -1,9 +1,9 @@
 // Where the port name is remembered, and how it comes back at start-up.
 
-#include "link/CardReader.h"
-#include "platform/ExecutablePath.h"
 #include "desk/Settings.h"
 #include "desk/SettingsLocation.h"
+#include "link/CardReader.h"
+#include "platform/ExecutablePath.h"
 #include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/ResultChecks.h"
@@ -71,23 +71,29 @@ TEST(SettingsLocation, BesideAPortableCopyInTheUsersFolderForAnInstalledOne)
     };
     const Case cases[] = {
         // Portable: cmake --install to a folder of its own, the tarball, a build.
-        {"/home/anna/apps/vorlin-desktop", false, "/home/anna/.cfg", "/home/anna", "/home/anna/apps/vorlin-desktop.ini"},
+        {"/home/anna/apps/vorlin-desktop", false, "/home/anna/.cfg", "/home/anna",
+         "/home/anna/apps/vorlin-desktop.ini"},
         {"/opt/vorlin-desktop-1.0-linux-x86_64/vorlin-desktop", false, "", "/home/anna",
          "/opt/vorlin-desktop-1.0-linux-x86_64/vorlin-desktop.ini"},
         {"/home/anna/binary/vorlin-desktop", false, "", "/home/anna", "/home/anna/binary/vorlin-desktop.ini"},
         {"/usr/bin/tools/vorlin-desktop", false, "", "/home/anna", "/usr/bin/tools/vorlin-desktop.ini"},
         {"/home/anna/Bin/vorlin-desktop", false, "", "/home/anna", "/home/anna/Bin/vorlin-desktop.ini"},
         // Installed: the user's settings folder, under a name of its own whatever the program's.
-        {"/usr/bin/vorlin-desktop", false, "/home/anna/.cfg", "/home/anna", "/home/anna/.cfg/vorlin-desktop/vorlin-desktop.ini"},
-        {"/usr/bin/vorlin-desktop", false, "", "/home/anna", "/home/anna/.config/vorlin-desktop/vorlin-desktop.ini"},
-        {"/usr/local/bin/vorlin.desktop", false, "", "/home/anna", "/home/anna/.config/vorlin-desktop/vorlin-desktop.ini"},
+        {"/usr/bin/vorlin-desktop", false, "/home/anna/.cfg", "/home/anna",
+         "/home/anna/.cfg/vorlin-desktop/vorlin-desktop.ini"},
+        {"/usr/bin/vorlin-desktop", false, "", "/home/anna",
+         "/home/anna/.config/vorlin-desktop/vorlin-desktop.ini"},
+        {"/usr/local/bin/vorlin.desktop", false, "", "/home/anna",
+         "/home/anna/.config/vorlin-desktop/vorlin-desktop.ini"},
         {"/home/anna/.local/bin/vorlin-desktop", false, "/home/anna/.cfg/", "/home/anna/",
          "/home/anna/.cfg/vorlin-desktop/vorlin-desktop.ini"},
         {"/usr/bin/vorlin-desktop", false, "", "/", "/.config/vorlin-desktop/vorlin-desktop.ini"},
         // A relative XDG_CONFIG_HOME is ignored; so is a relative HOME, and with neither the file
         // is beside the program.
-        {"/usr/bin/vorlin-desktop", false, ".cfg", "/home/anna", "/home/anna/.config/vorlin-desktop/vorlin-desktop.ini"},
-        {"/usr/bin/vorlin-desktop", false, "~/.cfg", "/home/anna", "/home/anna/.config/vorlin-desktop/vorlin-desktop.ini"},
+        {"/usr/bin/vorlin-desktop", false, ".cfg", "/home/anna",
+         "/home/anna/.config/vorlin-desktop/vorlin-desktop.ini"},
+        {"/usr/bin/vorlin-desktop", false, "~/.cfg", "/home/anna",
+         "/home/anna/.config/vorlin-desktop/vorlin-desktop.ini"},
         {"/usr/bin/vorlin-desktop", false, "", "home/anna", "/usr/bin/vorlin-desktop.ini"},
         {"/usr/bin/vorlin-desktop", false, "", "", "/usr/bin/vorlin-desktop.ini"},
         // A file already beside an installed program stays the one it uses.
@@ -95,10 +101,10 @@ TEST(SettingsLocation, BesideAPortableCopyInTheUsersFolderForAnInstalledOne)
         {"/home/anna/bin/vorlin-desktop", true, "", "/home/anna", "/home/anna/bin/vorlin-desktop.ini"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SettingsFileFor(c.executable, c.fileBeside, {.configHome = c.configHome, .home = c.home}).native(),
-                  c.settings)
-            << c.executable << (c.fileBeside ? " with a file beside" : "") << ", XDG_CONFIG_HOME=" << c.configHome
-            << ", HOME=" << c.home;
+        const ConfigHomeVariables variables{.configHome = c.configHome, .home = c.home};
+        EXPECT_EQ(SettingsFileFor(c.executable, c.fileBeside, variables).native(), c.settings)
+            << c.executable << (c.fileBeside ? " with a file beside" : "")
+            << ", XDG_CONFIG_HOME=" << c.configHome << ", HOME=" << c.home;
     }
 }
 
@@ -149,7 +155,8 @@ TEST(SettingsLocation, TheFirstSaveMakesTheFolder)
     ASSERT_FALSE(refused.Ok());
     EXPECT_EQ(refused.Error().text, "Unable to write to " + blocked.string());
     EXPECT_EQ(refused.Error().detail,
-              "Unable to make the folder " + (folder.Path() / "file" / "vorlin-desktop").string() + ": Not a directory");
+              "Unable to make the folder " + (folder.Path() / "file" / "vorlin-desktop").string()
+                  + ": Not a directory");
 }
 
 class Settings : public ::testing::Test {

@@ -642,8 +642,8 @@ TEST(ExecutablePathWin32, FindsAFolderNamedOutsideTheAnsiCodePage)
 }
 
 // The Windows program is portable wherever it lies: in a folder named bin too, where the Linux
-// program counts as installed and keeps each user's file in their own folder. Wine hands it the
-// Linux session's HOME, which must change nothing.
+// program counts as installed and keeps each user's file in their own folder, and whatever HOME and
+// XDG_CONFIG_HOME say (a Windows user may have them set; the child inherits them from here).
 TEST(SettingsFileWin32, LiesBesideTheProgramInAFolderNamedBinToo)
 {
     const fs::path folder = fs::temp_directory_path() / L"vorlin-programs" / L"bin";
@@ -651,7 +651,11 @@ TEST(SettingsFileWin32, LiesBesideTheProgramInAFolderNamedBinToo)
     fs::create_directories(folder);
     const std::string expected = Narrow((folder / L"vorlin-desktop.exe").wstring()) + "\n"
         + Narrow((folder / L"vorlin-desktop.ini").wstring());
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"HOME", L"/home/anna"));
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"XDG_CONFIG_HOME", L"/home/anna/.config"));
     EXPECT_EQ(PathsSeenFrom(folder, L"vorlin-desktop.exe"), expected);
+    ::SetEnvironmentVariableW(L"HOME", nullptr);
+    ::SetEnvironmentVariableW(L"XDG_CONFIG_HOME", nullptr);
     fs::remove_all(folder.parent_path());
 }
 
