@@ -63,7 +63,8 @@ void LetQtOptionsThrough(QCommandLineParser& parser)
         addHidden(name, QString());
 }
 
-// Which settings file this copy uses, for --help: the rule above depends on where it lies.
+// Which settings file this copy uses, for --help: the rule that the description states depends on
+// where the copy lies.
 QString SettingsFileLine()
 {
     try {
