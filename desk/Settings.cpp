@@ -1,7 +1,10 @@
 #include "desk/Settings.h"
 
+#include "desk/SettingsLocation.h"
 #include "platform/DetailedError.h"
 #include "platform/ExecutablePath.h"
+#include "platform/Folders.h"
+#include "platform/PathText.h"
 #include "profile/ProfileFile.h"
 
 namespace {
@@ -18,7 +21,8 @@ FilePath SettingsFilePath()
     if (!executable)
         throw DetailedError("Unable to find the program's folder, where its settings file lies",
                             executable.Error().text);
-    return ReplaceExtension(*executable, ".ini");
+    return SettingsFileFor(*executable, SomethingAt(ReplaceExtension(*executable, ".ini")),
+                           ConfigHomeVariablesOfEnvironment());
 }
 
 Result<std::string> LoadSettings(const FilePath& file, std::string_view defaultPortName)
@@ -49,5 +53,9 @@ Result<std::string> PortNameToRemember(std::string_view given)
 
 Result<void> SaveSettings(const FilePath& file, std::string_view portName)
 {
+    if (const Result<void> made = MakeFolderOf(file); !made)
+        return Failure(Error{.text = "Unable to write to " + PathText(file),
+                             .detail = ErrorLine(made.Error()),
+                             .systemCode = made.Error().systemCode});
     return profile::WriteString(file, Section, PortKey, portName);
 }

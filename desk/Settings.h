@@ -7,14 +7,15 @@
 #include <string>
 #include <string_view>
 
-// The port name is remembered in an INI file beside the executable: [CONFIG] COMPORT=<name>.
+// The port name is remembered in an INI file: [CONFIG] COMPORT=<name>.
 
-// The settings file beside the running executable: its name with the last extension replaced by
-// ".ini". It is worked out once, at start-up, and that path is used for every later read and
-// write: once the executable has been replaced while the program runs (an upgrade), the system
-// names it "<path> (deleted)", and a save worked out from that would go to a file that the next
-// start never reads. Throws a DetailedError when the system does not say where the executable is:
-// the program cannot go on without its settings.
+// The settings file of this run: beside the executable, or for an installed program in the user's
+// settings folder (SettingsFileFor in SettingsLocation.h says which). It is worked out once, at
+// start-up, and that path is used for every later read and write: once the executable has been
+// replaced while the program runs (an upgrade), the system names it "<path> (deleted)", and a save
+// worked out from that would go to a file that the next start never reads. Throws a DetailedError
+// when the system does not say where the executable is: the program cannot go on without its
+// settings.
 FilePath SettingsFilePath();
 
 // The port name remembered in `file`, or `defaultPortName` when there is none. When a file that is
@@ -32,6 +33,7 @@ Result<CodeEnd> LoadCodeEnd(const FilePath& file);
 // longer than a read gives back: the next start would use a name cut short.
 Result<std::string> PortNameToRemember(std::string_view given);
 
-// Remembers the port name in `file`. When the file cannot be written, the error says "Unable to
-// write to <path>", with the reason as its detail, and the file keeps what it held.
+// Remembers the port name in `file`, making its folder first when it is missing (a user's settings
+// folder before the first save). When the file cannot be written, the error says "Unable to write
+// to <path>", with the reason as its detail, and the file keeps what it held.
 Result<void> SaveSettings(const FilePath& file, std::string_view portName);

@@ -19,3 +19,5 @@ std::filesystem::path ReplaceExtension(const std::filesystem::path& path, std::s
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     return path.parent_path() / (stem + std::string(extension));
 }
+
+std::string FolderName(const std::filesystem::path& path) { return path.parent_path().filename().native(); }

@@ -33,3 +33,11 @@ FilePath ReplaceExtension(const FilePath& path, std::string_view extension)
     const std::size_t stemEnd = dot == FilePath::npos || dot < nameStart ? path.size() : dot;
     return path.substr(0, stemEnd) + Widen(extension);
 }
+
+std::string FolderName(const FilePath& path)
+{
+    std::wstring_view folder = std::wstring_view(path).substr(0, FileNameStart(path));
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.remove_suffix(1);
+    return Narrow(folder.substr(FileNameStart(folder)));
+}

@@ -7,5 +7,10 @@
 #include "platform/FilePath.h"
 
 #include <string>
+#include <string_view>
 
 std::string PathText(const FilePath& path);
+
+// The path written as `text`, the inverse of PathText: on Linux the bytes as they are, on Windows
+// from UTF-8.
+FilePath PathOfText(std::string_view text);

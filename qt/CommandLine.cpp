@@ -1,5 +1,9 @@
 #include "qt/CommandLine.h"
 
+#include "desk/Settings.h"
+#include "platform/DetailedError.h"
+#include "platform/PathText.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cerrno>
@@ -59,6 +63,19 @@ void LetQtOptionsThrough(QCommandLineParser& parser)
         addHidden(name, QString());
 }
 
+// Which settings file this copy uses, for --help: the rule that the description states depends on
+// where the copy lies.
+QString SettingsFileLine()
+{
+    try {
+        return QStringLiteral("This copy's settings file: ")
+            + QString::fromLocal8Bit(PathText(SettingsFilePath()));
+    } catch (const DetailedError& error) {
+        return QString::fromLocal8Bit(error.what()) + QStringLiteral(": ")
+            + QString::fromLocal8Bit(error.Detail());
+    }
+}
+
 // Without a QCoreApplication the parser names the program by a placeholder in its usage line.
 QString HelpText(const QCommandLineParser& parser, const QString& program)
 {
@@ -78,7 +95,11 @@ std::optional<int> HandleCommandLine(const QStringList& arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral(
         "Shows the code of each card that a card reader sends over a serial port.\n"
-        "The port is chosen in Plik > Ustawienia and kept in vorlin-desktop.ini beside the program.\n"
+        "The port is chosen in Plik > Ustawienia and kept in a settings file. A copy that lies in\n"
+        "a folder named bin (/usr/bin, where the package installs it) keeps each user's own, in\n"
+        "$XDG_CONFIG_HOME/vorlin-desktop/vorlin-desktop.ini (~/.config/vorlin-desktop/... when\n"
+        "XDG_CONFIG_HOME is unset), unless a vorlin-desktop.ini lies beside it; any other copy\n"
+        "keeps vorlin-desktop.ini beside itself, in its own folder.\n"
         "It ends with status 0; status 1 when the answer to --help or --version could not be\n"
         "written; status 2 for a command line it does not understand."));
     const QCommandLineOption help = parser.addHelpOption();
@@ -99,8 +120,11 @@ std::optional<int> HandleCommandLine(const QStringList& arguments)
         return UsageError;
     }
     // Qt adds --help-all beside --help; it must not start the program either.
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
-        return Answer(HelpText(parser, program), program);
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        // After the usage rather than in the description: the path is worked out only when asked.
+        return Answer(HelpText(parser, program) + QLatin1Char('\n') + SettingsFileLine() + QLatin1Char('\n'),
+                      program);
+    }
     if (parser.isSet(version))
         return Answer(QCoreApplication::applicationName() + QLatin1Char(' ')
                           + QCoreApplication::applicationVersion() + QLatin1Char('\n'),

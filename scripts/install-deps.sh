@@ -7,11 +7,13 @@ set -euo pipefail
 packages=(
     cmake make g++
     clang               # the second compiler the tests are built with
-    dpkg-dev            # dpkg-buildflags: Debian's hardening flags for that build
+    dpkg-dev            # dpkg-buildflags: Debian's hardening flags for that build; dpkg-shlibdeps for the package
     qt6-base-dev        # Qt 6 Widgets, uic and moc
     qt6-svg-dev         # Qt SVG, which draws the program's icon while it is built
     qt6-translations-l10n  # Qt's own texts in Polish (context menus, standard buttons)
     desktop-file-utils  # desktop-file-validate, which checks the installed desktop entry
+    lintian             # checks the Debian package against Debian's rules
+    appstream           # appstreamcli, which checks the package's AppStream data
     libgtest-dev        # GoogleTest
     libx11-dev libxtst-dev  # Xlib and its XTest extension, which type a code into another window
     xvfb x11-xkb-utils  # an X server of the tests' own, and setxkbmap for its keyboard layouts

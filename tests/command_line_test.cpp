@@ -112,6 +112,10 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput)
     const QString help = RunProgram({"--help"}).out;
     for (const char* option : {"--help", "--version", "status 1", "status 2"})
         EXPECT_TRUE(help.contains(option)) << help.toStdString();
+    // Where the settings file lies, by rule and for this copy (a build: beside itself).
+    for (const char* rule : {"$XDG_CONFIG_HOME/vorlin-desktop/vorlin-desktop.ini", "a folder named bin",
+                             "This copy's settings file: " VORLIN_DESKTOP_EXECUTABLE ".ini\n"})
+        EXPECT_TRUE(help.contains(rule)) << help.toStdString();
 }
 
 // An answer that could not be written is no answer: a script that saves --version or --help to a

@@ -791,13 +791,17 @@ TEST_F(DeskTest, APortIsNotChosenWhileConnected)
 
 TEST_F(DeskTest, AChosenPortThatCannotBeRememberedIsStillUsed)
 {
-    const std::filesystem::path unwritable = folder.Path() / "no such folder" / "vorlin-desktop.ini";
+    // A save makes a missing folder, but not one under a file (not even as root).
+    const std::filesystem::path file = folder.Path() / "a file";
+    std::ofstream(file) << "x";
+    const std::filesystem::path unwritable = file / "vorlin-desktop" / "vorlin-desktop.ini";
     desk = std::make_unique<Desk>(unwritable, ports, Log());
     const Result<void> chosen = desk->ChoosePort("COM7");
     ASSERT_FALSE(chosen) << "remembered";
     // The save's own words, as the error box shows them under each other.
     EXPECT_EQ(chosen.Error().text, "Unable to write to " + unwritable.string());
-    EXPECT_EQ(chosen.Error().detail, "No such file or directory");
+    EXPECT_EQ(chosen.Error().detail,
+              "Unable to make the folder " + (file / "vorlin-desktop").string() + ": Not a directory");
     EXPECT_EQ(desk->View().portName, "COM7");
     ports.Plug("COM7");
     desk->ToggleConnection(now);

@@ -5,7 +5,10 @@
 # reads them, must name the program and icon that were unpacked. `install` also stages an install
 # under DESTDIR, as a packager does; `tarball` also runs the script by a relative path with CDPATH
 # set, and from a folder whose name is not UTF-8, which it must refuse.
-# Usage: packaging_test.sh install|tarball BUILD_FOLDER CMAKE CPACK
+# `deb` makes the Debian package and checks it as Debian's tools do (its fields and dependencies,
+# every file with its mode, lintian, the entry and the AppStream data), then installs it for real
+# into a throwaway root with dpkg, runs the program installed there, and removes it again.
+# Usage: packaging_test.sh install|tarball|deb BUILD_FOLDER CMAKE CPACK
 set -euo pipefail
 
 mode=$1 build=$2 cmake=$3 cpack=$4
@@ -83,6 +86,8 @@ install)
 
     "$cmake" --install "$build" --prefix "$folder" > "$work/install.log"
     check_entry "$folder/share/applications/vorlin-desktop.desktop" "$folder"
+    # The package's layout is left out: a program in bin/ would keep its settings elsewhere.
+    [ ! -e "$folder/bin" ] || fail "a plain install lays out the package's files too"
     ;;
 tarball)
     "$cpack" --config "$build/CPackConfig.cmake" -B "$work/package" > "$work/cpack.log"
@@ -118,6 +123,81 @@ tarball)
     grep -q 'not UTF-8' "$work/latin1.err" || fail "the refusal does not say why: $(cat "$work/latin1.err")"
     [ ! -e "$work/home-latin1/.local/share/applications/vorlin-desktop.desktop" ] ||
         fail "the script wrote an entry for a folder name that is not UTF-8"
+    ;;
+deb)
+    "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" > "$work/cpack.log" 2>&1 ||
+        fail "cpack -G DEB fails: $(cat "$work/cpack.log")"
+    debs=("$work"/package/*.deb)
+    [ ${#debs[@]} -eq 1 ] || fail "expected one package, got: ${debs[*]}"
+    deb=${debs[0]}
+    [ "$(basename "$deb")" = "vorlin-desktop_1.0-1_$(dpkg --print-architecture).deb" ] || fail "named $(basename "$deb")"
+    field() { dpkg-deb --field "$deb" "$1"; }
+    [ "$(field Package)" = vorlin-desktop ] || fail "Package: $(field Package)"
+    [ "$(field Version)" = 1.0-1 ] || fail "Version: $(field Version)"
+    # What dpkg-shlibdeps found the program linked against, and what it loads without linking.
+    depends=$(field Depends)
+    for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-translations-l10n fonts-dejavu-core; do
+        [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] || fail "Depends lacks $needed: $depends"
+    done
+    # apt can meet every dependency here: no name is misspelt, no version is out of reach.
+    apt-get install --simulate "$deb" > "$work/simulate.log" 2>&1 ||
+        fail "apt cannot install it: $(cat "$work/simulate.log")"
+
+    # Every file, with its mode and owner; folders are root's and 0755.
+    dpkg-deb --contents "$deb" > "$work/contents"
+    awk '$1 !~ /^d/ { print $1, $2, $6 }' "$work/contents" | sort > "$work/files"
+    sort > "$work/expected-files" <<FILES
+-rwxr-xr-x root/root ./usr/bin/vorlin-desktop
+-rw-r--r-- root/root ./usr/share/applications/vorlin-desktop.desktop
+-rw-r--r-- root/root ./usr/share/doc/vorlin-desktop/changelog.Debian.gz
+-rw-r--r-- root/root ./usr/share/doc/vorlin-desktop/copyright
+-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/vorlin-desktop.svg
+-rw-r--r-- root/root ./usr/share/man/man1/vorlin-desktop.1.gz
+-rw-r--r-- root/root ./usr/share/metainfo/org.vorlin.VorlinDesktop.metainfo.xml
+FILES
+    diff "$work/expected-files" "$work/files" > "$work/files.diff" || fail "the package's files differ: $(cat "$work/files.diff")"
+    ! awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root")' "$work/contents" | grep -q . ||
+        fail "a folder that is not root's 0755: $(cat "$work/contents")"
+
+    lintian --fail-on error --no-tag-display-limit "$deb" > "$work/lintian.log" 2>&1 ||
+        fail "lintian finds errors: $(cat "$work/lintian.log")"
+
+    dpkg-deb -x "$deb" "$work/unpacked"
+    unpacked="$work/unpacked"
+    ! readelf -S "$unpacked/usr/bin/vorlin-desktop" | grep -q '\.symtab' || fail "the program is not stripped"
+    entry="$unpacked/usr/share/applications/vorlin-desktop.desktop"
+    desktop-file-validate "$entry" || fail "desktop-file-validate rejects the package's entry"
+    # The menu starts the program on the PATH, with the icon of the theme.
+    [ "$(key Exec "$entry")" = vorlin-desktop ] || fail "Exec is $(key Exec "$entry")"
+    [ -f "$unpacked/usr/share/icons/hicolor/scalable/apps/$(key Icon "$entry").svg" ] ||
+        fail "no icon named $(key Icon "$entry") in the package"
+    metainfo="$unpacked/usr/share/metainfo/org.vorlin.VorlinDesktop.metainfo.xml"
+    appstreamcli validate --no-net "$metainfo" > "$work/appstream.log" 2>&1 ||
+        fail "appstreamcli rejects the metainfo: $(cat "$work/appstream.log")"
+    grep -q '<launchable type="desktop-id">vorlin-desktop.desktop</launchable>' "$metainfo" ||
+        fail "the metainfo does not name the package's entry"
+
+    # Installed for real, into a root of its own: dpkg's database there knows no other package, so
+    # the dependencies (checked above against this machine's) are not asked for.
+    root="$work/root"
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+    dpkg --root="$root" --force-depends --install "$deb" > "$work/dpkg-install.log" 2>&1 ||
+        fail "dpkg cannot install it: $(cat "$work/dpkg-install.log")"
+    [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' vorlin-desktop)" = "install ok installed" ] ||
+        fail "dpkg does not list it as installed"
+    installed="$root/usr/bin/vorlin-desktop"
+    version=$(QT_QPA_PLATFORM=offscreen "$installed" --version 2> /dev/null)
+    [ "$version" = "Vorlin Desktop 1.0" ] || fail "the installed program says '$version' to --version"
+    # Installed in a folder named bin, it keeps each user's settings in the user's own folder.
+    help=$(HOME="$work/home" XDG_CONFIG_HOME= QT_QPA_PLATFORM=offscreen "$installed" --help 2> /dev/null)
+    [[ "$help" == *"This copy's settings file: $work/home/.config/vorlin-desktop/vorlin-desktop.ini"* ]] ||
+        fail "the installed program's settings file is not the user's: $help"
+
+    dpkg --root="$root" --purge vorlin-desktop > "$work/dpkg-purge.log" 2>&1 ||
+        fail "dpkg cannot remove it: $(cat "$work/dpkg-purge.log")"
+    left=$(find "$root" -mindepth 1 -path "$root/var" -prune -o -print)
+    [ -z "$left" ] || fail "removing it leaves: $left"
     ;;
 *)
     fail "unknown mode $mode"

@@ -1,8 +1,9 @@
 // Where the port name is remembered, and how it comes back at start-up.
 
+#include "desk/Settings.h"
+#include "desk/SettingsLocation.h"
 #include "link/CardReader.h"
 #include "platform/ExecutablePath.h"
-#include "desk/Settings.h"
 #include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/ResultChecks.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +56,107 @@ TEST(SettingsFile, TakesTheExecutablesNameUpToItsLastDot)
         EXPECT_EQ(program.ReadLine(), (dotted / settings).string());
         EXPECT_EQ(program.Wait(), 0);
     }
+}
+
+// Where the settings file lies, from where the program lies, whether a file is beside it, and
+// XDG_CONFIG_HOME and HOME ("" when unset).
+TEST(SettingsLocation, BesideAPortableCopyInTheUsersFolderForAnInstalledOne)
+{
+    struct Case {
+        const char* executable;
+        bool fileBeside;
+        const char* configHome;
+        const char* home;
+        const char* settings;
+    };
+    const Case cases[] = {
+        // Portable: cmake --install to a folder of its own, the tarball, a build.
+        {"/home/anna/apps/vorlin-desktop", false, "/home/anna/.cfg", "/home/anna",
+         "/home/anna/apps/vorlin-desktop.ini"},
+        {"/opt/vorlin-desktop-1.0-linux-x86_64/vorlin-desktop", false, "", "/home/anna",
+         "/opt/vorlin-desktop-1.0-linux-x86_64/vorlin-desktop.ini"},
+        {"/home/anna/binary/vorlin-desktop", false, "", "/home/anna", "/home/anna/binary/vorlin-desktop.ini"},
+        {"/usr/bin/tools/vorlin-desktop", false, "", "/home/anna", "/usr/bin/tools/vorlin-desktop.ini"},
+        {"/home/anna/Bin/vorlin-desktop", false, "", "/home/anna", "/home/anna/Bin/vorlin-desktop.ini"},
+        // Installed: the user's settings folder, under a name of its own whatever the program's.
+        {"/usr/bin/vorlin-desktop", false, "/home/anna/.cfg", "/home/anna",
+         "/home/anna/.cfg/vorlin-desktop/vorlin-desktop.ini"},
+        {"/usr/bin/vorlin-desktop", false, "", "/home/anna",
+         "/home/anna/.config/vorlin-desktop/vorlin-desktop.ini"},
+        {"/usr/local/bin/vorlin.desktop", false, "", "/home/anna",
+         "/home/anna/.config/vorlin-desktop/vorlin-desktop.ini"},
+        {"/home/anna/.local/bin/vorlin-desktop", false, "/home/anna/.cfg/", "/home/anna/",
+         "/home/anna/.cfg/vorlin-desktop/vorlin-desktop.ini"},
+        {"/usr/bin/vorlin-desktop", false, "", "/", "/.config/vorlin-desktop/vorlin-desktop.ini"},
+        // A relative XDG_CONFIG_HOME is ignored; so is a relative HOME, and with neither the file
+        // is beside the program.
+        {"/usr/bin/vorlin-desktop", false, ".cfg", "/home/anna",
+         "/home/anna/.config/vorlin-desktop/vorlin-desktop.ini"},
+        {"/usr/bin/vorlin-desktop", false, "~/.cfg", "/home/anna",
+         "/home/anna/.config/vorlin-desktop/vorlin-desktop.ini"},
+        {"/usr/bin/vorlin-desktop", false, "", "home/anna", "/usr/bin/vorlin-desktop.ini"},
+        {"/usr/bin/vorlin-desktop", false, "", "", "/usr/bin/vorlin-desktop.ini"},
+        // A file already beside an installed program stays the one it uses.
+        {"/usr/bin/vorlin-desktop", true, "/home/anna/.cfg", "/home/anna", "/usr/bin/vorlin-desktop.ini"},
+        {"/home/anna/bin/vorlin-desktop", true, "", "/home/anna", "/home/anna/bin/vorlin-desktop.ini"},
+    };
+    for (const Case& c : cases) {
+        const ConfigHomeVariables variables{.configHome = c.configHome, .home = c.home};
+        EXPECT_EQ(SettingsFileFor(c.executable, c.fileBeside, variables).native(), c.settings)
+            << c.executable << (c.fileBeside ? " with a file beside" : "")
+            << ", XDG_CONFIG_HOME=" << c.configHome << ", HOME=" << c.home;
+    }
+}
+
+// The rule above as the program meets it: the executable's folder, a file beside it, and the
+// variables as set in its environment.
+TEST(SettingsLocation, OfTheRunningProgram)
+{
+    const TempFolder folder("settings_file_test");
+    const fs::path bin = folder.Path() / "bin";
+    fs::create_directory(bin);
+    const fs::path program = bin / "vorlin-desktop";
+    fs::copy_file(PRINT_SETTINGS_PATH, program);
+    const std::string home = folder.Path() / "home";
+    const auto settingsSeen = [&program](const std::string& configHome, const std::string& homeFolder) {
+        ChildProcess child(program.string(), {}, {{"XDG_CONFIG_HOME", configHome}, {"HOME", homeFolder}});
+        const std::string line = child.ReadLine();
+        EXPECT_EQ(child.Wait(), 0);
+        return line;
+    };
+    EXPECT_EQ(settingsSeen("/srv/config", home), "/srv/config/vorlin-desktop/vorlin-desktop.ini");
+    EXPECT_EQ(settingsSeen("", home), home + "/.config/vorlin-desktop/vorlin-desktop.ini");
+    // Anything by the name beside it, even a link that leads nowhere, is the file it uses.
+    fs::create_symlink("nowhere.ini", bin / "vorlin-desktop.ini");
+    EXPECT_EQ(settingsSeen("/srv/config", home), (bin / "vorlin-desktop.ini").string());
+}
+
+// An installed program's first save makes the user's settings folder, open to the user alone; when
+// it cannot, the save says which file it could not write and why.
+TEST(SettingsLocation, TheFirstSaveMakesTheFolder)
+{
+    const TempFolder folder("settings_file_test");
+    const fs::path settings = folder.Path() / "config" / "vorlin-desktop" / "vorlin-desktop.ini";
+    ASSERT_TRUE(Succeeded(SaveSettings(settings, "/dev/ttyUSB3")));
+    EXPECT_EQ(ReadBytes(settings), "[CONFIG]\nCOMPORT=/dev/ttyUSB3\n");
+    for (const fs::path& made : {settings.parent_path(), settings.parent_path().parent_path()}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(made.c_str(), &status), 0) << made;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << made;
+    }
+    const Result<std::string> loaded = LoadSettings(settings, "COM4");
+    ASSERT_TRUE(Succeeded(loaded));
+    EXPECT_EQ(*loaded, "/dev/ttyUSB3");
+
+    // A file where the folder should be: even root cannot make a folder under it.
+    std::ofstream(folder.Path() / "file") << "x";
+    const fs::path blocked = folder.Path() / "file" / "vorlin-desktop" / "vorlin-desktop.ini";
+    const Result<void> refused = SaveSettings(blocked, "/dev/ttyUSB3");
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.Error().text, "Unable to write to " + blocked.string());
+    EXPECT_EQ(refused.Error().detail,
+              "Unable to make the folder " + (folder.Path() / "file" / "vorlin-desktop").string()
+                  + ": Not a directory");
 }
 
 class Settings : public ::testing::Test {

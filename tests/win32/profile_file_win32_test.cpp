@@ -641,6 +641,24 @@ TEST(ExecutablePathWin32, FindsAFolderNamedOutsideTheAnsiCodePage)
     fs::remove_all(folder);
 }
 
+// The Windows program is portable wherever it lies: in a folder named bin too, where the Linux
+// program counts as installed and keeps each user's file in their own folder, and whatever HOME and
+// XDG_CONFIG_HOME say (a Windows user may have them set; the child inherits them from here).
+TEST(SettingsFileWin32, LiesBesideTheProgramInAFolderNamedBinToo)
+{
+    const fs::path folder = fs::temp_directory_path() / L"vorlin-programs" / L"bin";
+    fs::remove_all(folder.parent_path());
+    fs::create_directories(folder);
+    const std::string expected = Narrow((folder / L"vorlin-desktop.exe").wstring()) + "\n"
+        + Narrow((folder / L"vorlin-desktop.ini").wstring());
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"HOME", L"/home/anna"));
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"XDG_CONFIG_HOME", L"/home/anna/.config"));
+    EXPECT_EQ(PathsSeenFrom(folder, L"vorlin-desktop.exe"), expected);
+    ::SetEnvironmentVariableW(L"HOME", nullptr);
+    ::SetEnvironmentVariableW(L"XDG_CONFIG_HOME", nullptr);
+    fs::remove_all(folder.parent_path());
+}
+
 // The settings file is named as the executable is up to its last dot, whatever dots the name or the
 // folders have.
 TEST(SettingsFileWin32, TakesTheExecutablesNameUpToItsLastDot)
