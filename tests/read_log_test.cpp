@@ -379,14 +379,21 @@ TEST(LocalMomentNow, IsTheSystemsLocalDateAndTime)
 #endif
         return At(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     };
-    const LocalMoment before = cLibraryNow();
-    const LocalMoment now = LocalMomentNow();
-    const LocalMoment after = cLibraryNow();
     const auto fields = [](const LocalMoment& m) {
         return std::tuple(m.year, m.month, m.day, m.hour, m.minute, m.second);
     };
-    EXPECT_LE(fields(before), fields(now));
-    EXPECT_LE(fields(now), fields(after));
+    // The two clocks may turn to the next second a moment apart: the readings are taken again until
+    // all three fall within one second.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const LocalMoment before = cLibraryNow();
+        const LocalMoment now = LocalMomentNow();
+        const LocalMoment after = cLibraryNow();
+        if (fields(before) != fields(after))
+            continue;
+        EXPECT_EQ(fields(now), fields(before));
+        return;
+    }
+    FAIL() << "the C library's clock never stayed within one second";
 }
 
 }  // namespace
