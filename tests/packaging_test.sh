@@ -136,7 +136,7 @@ deb)
     [ "$(field Version)" = 1.0-1 ] || fail "Version: $(field Version)"
     # What dpkg-shlibdeps found the program linked against, and what it loads without linking.
     depends=$(field Depends)
-    for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-translations-l10n fonts-dejavu-core; do
+    for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxtst6 qt6-translations-l10n fonts-dejavu-core; do
         [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] || fail "Depends lacks $needed: $depends"
     done
     # apt can meet every dependency here: no name is misspelt, no version is out of reach.
