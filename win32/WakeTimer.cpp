@@ -21,12 +21,6 @@ bool WakeTimer::Start(HWND window, UINT message)
     timer_.Reset(timer);
     window_ = window;
     message_ = message;
-    // An auto-reset timer: each expiry ends one wait, and the pool waits again.
-    if (!::RegisterWaitForSingleObject(&wait_, timer_.Get(), Expired, this, INFINITE, WT_EXECUTEINWAITTHREAD)) {
-        wait_ = nullptr;
-        timer_.Reset();
-        return false;
-    }
     return true;
 }
 
@@ -40,28 +34,49 @@ void WakeTimer::Set(std::chrono::nanoseconds delay) noexcept
     LARGE_INTEGER due;
     due.QuadPart = -ticks;
     set_ = ::SetWaitableTimer(timer_.Get(), &due, 0, nullptr, nullptr, FALSE) != FALSE;
+    if (!set_)
+        return;
+    // The wait is registered only while a time is set: a registered wait keeps one of the pool's
+    // threads, which wakes every few seconds, as long as it lasts. One that has ended (its time
+    // came) is registered anew; one still waiting waits for the new time.
+    if (wait_ != nullptr && expired_.load())
+        Unregister();
+    if (wait_ == nullptr) {
+        expired_ = false;
+        if (!::RegisterWaitForSingleObject(&wait_, timer_.Get(), Expired, this, INFINITE,
+                                           WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD)) {
+            wait_ = nullptr;
+            Cancel();
+        }
+    }
 }
 
 void WakeTimer::Cancel() noexcept
 {
     if (timer_.Valid())
         (void)::CancelWaitableTimer(timer_.Get());
+    Unregister();
     set_ = false;
 }
 
 void WakeTimer::Stop() noexcept
+{
+    Cancel();
+    timer_.Reset();
+}
+
+void WakeTimer::Unregister() noexcept
 {
     if (wait_ != nullptr) {
         // Returns once the callback, if it runs, has returned.
         (void)::UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
         wait_ = nullptr;
     }
-    timer_.Reset();
-    set_ = false;
 }
 
 void CALLBACK WakeTimer::Expired(void* timer, BOOLEAN)
 {
-    const auto* self = static_cast<const WakeTimer*>(timer);
+    auto* self = static_cast<WakeTimer*>(timer);
+    self->expired_ = true;
     ::PostMessageW(self->window_, self->message_, 0, 0);
 }

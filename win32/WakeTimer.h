@@ -6,12 +6,14 @@
 // message is not held back behind everything else as WM_TIMER is. The timer is a high-resolution
 // one where the system has them (Windows 10 version 1803 on): a WM_TIMER, or an ordinary waitable
 // timer, comes only at the system's clock tick (15.6 ms unless some program asks for finer), which
-// would add up to a tick to every code shown. Nothing runs while the timer is not set.
+// would add up to a tick to every code shown. Nothing runs while the timer is not set: the wait is
+// registered only while it is.
 
 #include "platform/UniqueHandle.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 
 class WakeTimer {
@@ -22,7 +24,7 @@ public:
     WakeTimer& operator=(const WakeTimer&) = delete;
 
     // Posts `message` to `window` each time the timer expires from now on. False when the system
-    // refused; the window is then never woken.
+    // refused; the window is then never woken (nor when a wait cannot be registered at a Set).
     bool Start(HWND window, UINT message);
 
     // Expires once, `delay` from now (at once when it is not positive); a time set before is
@@ -38,10 +40,13 @@ public:
 
 private:
     static void CALLBACK Expired(void* timer, BOOLEAN timedOut);
+    void Unregister() noexcept;
 
     UniqueHandle timer_;
     HANDLE wait_ = nullptr;
     HWND window_ = nullptr;
     UINT message_ = 0;
     bool set_ = false;
+    // Set by the pool's thread once the registered wait has ended.
+    std::atomic<bool> expired_{false};
 };
