@@ -16,8 +16,9 @@
 //                         "-" for any), prints "window <left> <top> <right> <bottom>" or "none"
 //     close               asks the window last found to close (WM_CLOSE), prints "closed" once it is
 //                         gone or hidden (or "timeout")
-//     watch ID            reads the text of the window's control ID (WM_GETTEXT) every 10 ms from
-//                         now on: prints "watching <text>", then "text <text>" each time it changes
+//     watch ID            reads the text of the window's control ID (WM_GETTEXT) every 2 ms from
+//                         now on: prints "clock <seconds>" a few times, "watching <text>", then
+//                         "text <seconds> <text>" each time it changes (see WatchText)
 // and at the end of its input asks the window to close (WM_CLOSE), ends the program if it is still
 // there 5 s later, and prints "exit <exit code>".
 //
@@ -137,21 +138,50 @@ bool ControlText(HWND control, std::wstring& text)
     return true;
 }
 
-// Reads the control's text until `stop`. Codes come at least 61 ms apart (five bytes, then the
-// 40 ms rest that ends them), so a look every 10 ms sees every code the program shows; the moment
-// a change is seen is up to 10 ms after the change.
+// The probe's clock, QueryPerformanceCounter, in seconds. Wine takes it from the host's
+// CLOCK_MONOTONIC_RAW; bench/run.sh relates it to its own clock through the "clock" lines.
+double Seconds()
+{
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / frequency;
+}
+
+std::string Stamp(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", seconds);
+    return text;
+}
+
+// Reads the control's text until `stop`. The moment a change is seen is stamped here, as the
+// answer that shows it arrives: the change came after the answer before it was sent, so the stamp
+// is late by at most one period and one round trip (a look's own time, well under 1 ms on an idle
+// machine), and never early. A look every 2 ms wakes the program 500 times a second while codes
+// are timed; reading the text is all it does for it. Wine's edit control raises no WinEvent when its
+// text is set (EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_NAMECHANGE), so there is nothing to be told.
+// First a few "clock" lines, each printed the moment it is stamped: whoever reads the lines with
+// another clock takes the smallest difference as the offset between the two.
 void WatchText(HWND control, const std::atomic<bool>& stop)
 {
+    for (int i = 0; i < 20; ++i, Sleep(5))
+        Print("clock " + Stamp(Seconds()) + "\n");
     std::wstring seen;
     if (!ControlText(control, seen)) {
         Print("watching nothing: the control does not answer\n");
         return;
     }
     Print("watching " + Narrow(seen) + "\n");
-    for (std::wstring text; !stop; Sleep(10)) {
+    for (std::wstring text; !stop; Sleep(2)) {
         if (ControlText(control, text) && text != seen) {
+            const double seenAt = Seconds();
             seen = text;
-            Print("text " + Narrow(seen) + "\n");
+            Print("text " + Stamp(seenAt) + " " + Narrow(seen) + "\n");
         }
     }
 }

@@ -753,9 +753,10 @@ fi
 # the habits are. Wine does not hold a COM port exclusively, so the simulator is told the port is
 # shared (else it would drop every byte as sent to nobody); what comes before "Połącz" waits in the
 # queue, and the program takes it as the line's middle. The probe reads the code field from
-# outside (WM_GETTEXT, every 10 ms) and the lines it prints are timed here, on CLOCK_MONOTONIC as
-# the simulator's are. With --latency, each code shown also adds the time from its last byte sent
-# to the field's change, as the probe saw it, to $work/windows.latency.
+# outside (WM_GETTEXT, every 2 ms) and stamps each change it sees on its own clock; the lines it
+# prints are timed here on arrival, on CLOCK_MONOTONIC as the simulator's are, which relates the
+# two clocks. With --latency, each code shown also adds the time from its last byte sent to the
+# field's change, as the probe saw it, to $work/windows.latency.
 windows_reader_habit() {  # NAME [--latency] SIMULATOR-ARGUMENTS...; appends "wrong shown missed sent" to $work/habit.NAME
     local name=$1 run sim probe stamper input path before after latency=
     shift
@@ -806,7 +807,11 @@ for line in iter(sys.stdin.readline, ""):
         stop "$sim"
         if [ -n "${before:-}" ]; then
             # The field's changes, as the Linux program's watcher prints them, after a line of its own.
-            { echo; awk '$2 == "text" {$2 = ""; print}' "$work/win.screen"; } > "$work/win.changes"
+            # Each change at the probe's own stamp, on this clock: the probe's clock plus the
+            # smallest difference of any of its lines' arrival here to its stamp (see WatchText).
+            { echo; awk 'NR == FNR {if ($2 == "clock" || $2 == "text") {d = $1 - $3; if (!n++ || d < offset) offset = d}; next}
+                         $2 == "text" {at = $3 + offset; $1 = $2 = $3 = ""; printf "%.6f%s\n", at, $0}' \
+                  "$work/win.screen" "$work/win.screen"; } > "$work/win.changes"
             tally_codes "$work/habit.sim" "$work/win.changes" "$before" "$after" >> "$work/habit.$name"
             [ -z "$latency" ] || code_latencies "$work/habit.sim" "$work/win.changes" >> "$work/windows.latency" 2> /dev/null
         fi

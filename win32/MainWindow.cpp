@@ -15,7 +15,6 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
@@ -30,13 +29,10 @@ constexpr COLORREF CodeColour = RGB(255, 0, 0);
 // easy to read as on white.
 constexpr COLORREF MarkedCodeBackground = RGB(255, 240, 170);
 
-enum TimerId : UINT_PTR {
-    // Wakes the desk when it asks to be; not running while nothing is awaited.
-    WakeTimer = 1,
-};
-
 // The port of the connection numbered WPARAM (DeskView::connection) has something to say.
 constexpr UINT PortSpokeMessage = WM_APP + 1;
+// The moment the desk asked to be woken at has come (or a moment asked for before it).
+constexpr UINT WakeMessage = WM_APP + 2;
 
 // The connect item's caption is the desk's view's, as ShowDesk() keeps it.
 HMENU MakeMenu(HMENU& fileMenu, HMENU& optionsMenu, const std::string& connectCaption)
@@ -110,6 +106,8 @@ MainWindow::MainWindow(FilePath settingsFile, ReaderPorts& ports, std::function<
         throw std::runtime_error("Unable to create the main window: " + SystemErrorText(::GetLastError()));
     }
     CreateControls();
+    // Refused only when the system is out of resources: the desk is then woken by the port alone.
+    (void)wakeTimer_.Start(window_, WakeMessage);
     deviceArrivals_ = SerialDeviceArrivals(window_);
     if (deviceArrivals_.Registered())
         desk_.ReportsDeviceArrivals();
@@ -283,6 +281,8 @@ void MainWindow::PortSpoke(WPARAM connection)
 
 void MainWindow::ShowDesk()
 {
+    // The code first: the rest seldom changes, and a code waits for nothing else.
+    ShowCode();
     const DeskView& view = desk_.View();
     SetWindowTextIfChanged(connectButton_, Widen(view.connectCaption));
     const std::wstring menuCaption = Widen(view.connectMenuCaption);
@@ -308,7 +308,6 @@ void MainWindow::ShowDesk()
         TTTOOLINFOW tool = StatusPanelTool(statusBar_, panel, tip->c_str());
         ::SendMessageW(statusTips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     }
-    ShowCode();
     ArmTimer();
     WatchPort();
 }
@@ -352,14 +351,12 @@ void MainWindow::ShowPortName(const std::wstring& name)
 
 void MainWindow::ArmTimer()
 {
-    if (const std::optional<std::chrono::milliseconds> wait = desk_.WakeDelay(Desk::Clock::now())) {
-        // The system's timer takes no less than its minimum; one that fires early only has the desk
-        // ask again.
-        const auto milliseconds = std::max<long long>(wait->count(), USER_TIMER_MINIMUM);
-        ::SetTimer(window_, WakeTimer, static_cast<UINT>(milliseconds), nullptr);
-    } else {
-        ::KillTimer(window_, WakeTimer);
-    }
+    // To the moment asked for, not rounded to whole milliseconds: a wake-up that comes early only
+    // has the desk ask again, for what is left.
+    if (const std::optional<Desk::Clock::time_point> next = desk_.NextWake())
+        wakeTimer_.Set(*next - Desk::Clock::now());
+    else
+        wakeTimer_.Cancel();
 }
 
 void MainWindow::WatchPort()
@@ -417,13 +414,9 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         // A code is typed into another program's window only, never into this program's own.
         desk_.ProgramFocused(wParam != FALSE);
         return 0;
-    case WM_TIMER:
-        if (wParam == WakeTimer) {
-            ::KillTimer(window, WakeTimer);
-            Wake();
-            return 0;
-        }
-        break;
+    case WakeMessage:
+        Wake();
+        return 0;
     case PortSpokeMessage:
         PortSpoke(wParam);
         return 0;
@@ -463,7 +456,7 @@ LRESULT MainWindow::Respond(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             End();
         return 0;
     case WM_DESTROY:
-        ::KillTimer(window, WakeTimer);
+        wakeTimer_.Stop();
         portWatch_.Stop();
         deviceArrivals_ = SerialDeviceArrivals();
         break;

@@ -9,6 +9,7 @@
 #include "win32/SerialDeviceArrivals.h"
 #include "win32/PortSettingsDialog.h"
 #include "win32/PortWatch.h"
+#include "win32/WakeTimer.h"
 #include "win32/WindowLayout.h"
 
 #include <windows.h>
@@ -35,6 +36,8 @@ public:
     HWND Handle() const noexcept { return window_; }
     // The desk this window shows.
     const Desk& ShownDesk() const noexcept { return desk_; }
+    // Whether the window has asked the system to wake it: only while the desk awaits a moment.
+    bool AwaitsWakeUp() const noexcept { return wakeTimer_.IsSet(); }
 
     // "Ustawienia": made the first time it is wanted, as most runs never open it.
     PortSettingsDialog& SettingsDialog();
@@ -81,6 +84,8 @@ private:
     bool codeMarkDrawn_ = false;
     // Running while the desk watches the open port.
     PortWatch portWatch_;
+    // Set while the desk awaits a moment.
+    WakeTimer wakeTimer_;
     std::unique_ptr<PortSettingsDialog> settingsDialog_;
     // Tells the window when a serial device arrives, for the desk's watch for a vanished reader.
     SerialDeviceArrivals deviceArrivals_;

@@ -13,6 +13,7 @@
 #include "win32/ElidedText.h"
 #include "win32/ErrorBox.h"
 #include "win32/MainWindow.h"
+#include "win32/WakeTimer.h"
 #include "win32/WindowIds.h"
 
 #include <windows.h>
@@ -734,12 +735,14 @@ TEST_F(Win32Windows, LetsGoOfAReaderThatVanishesAndDoesNotTakeItBackByItself)
     EXPECT_EQ(Text(::GetDlgItem(main, ConnectCommand)), "Połącz") << "taken back by itself";
 }
 
-// Connected to a silent reader, once the desk awaits nothing: no timer of the window's runs (it
-// numbers its timers from 1, and has never had more than a few), so only the port's own news can
-// wake it. Whether that came to be.
+// Connected to a silent reader, once the desk awaits nothing: the window's wake-up is not set, and
+// no timer of the window's runs (were it ever to use one, it would number them from 1), so only the
+// port's own news can wake it. Whether that came to be.
 bool WaitsWithoutATimer(const MainWindow& window)
 {
     if (!PumpUntil([&] { return window.ShownDesk().Connected() && !window.ShownDesk().NextWake(); }))
+        return false;
+    if (window.AwaitsWakeUp())
         return false;
     bool timerRunning = false;
     for (UINT_PTR timer = 1; timer <= 16; ++timer)
@@ -1738,6 +1741,77 @@ TEST_F(Win32Windows, KoniecAndTheEndOfTheSessionEndTheProgramEvenWhileConnected)
         EXPECT_FALSE(::IsWindow(main));
         window.reset();
     }
+}
+
+
+// The window's wake-up: one message for each time set, never before it, the last time set
+// replacing those before, again for a time set after one came, and none once cancelled or stopped.
+struct WakeStep {
+    enum What { Set, Cancel, Stop, Pump } what;
+    std::chrono::milliseconds time{};
+};
+int wakePosts = 0;
+std::chrono::steady_clock::time_point firstWakePost;
+
+LRESULT CALLBACK CountWakePosts(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_APP)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    if (wakePosts++ == 0)
+        firstWakePost = std::chrono::steady_clock::now();
+    return 0;
+}
+
+TEST(WakeTimer, PostsOnceForTheLastTimeSetAndNeverBeforeIt)
+{
+    WNDCLASSW kind{};
+    kind.lpfnWndProc = CountWakePosts;
+    kind.hInstance = ::GetModuleHandleW(nullptr);
+    kind.lpszClassName = L"WakeTimerTestWindow";
+    ::RegisterClassW(&kind);
+    const HWND target = ::CreateWindowExW(0, kind.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                          kind.hInstance, nullptr);
+    ASSERT_NE(target, nullptr);
+    using enum WakeStep::What;
+    const struct {
+        const char* name;
+        std::vector<WakeStep> steps;
+        int posts;
+        std::chrono::milliseconds notBefore;  // from the first step
+        bool setAtTheEnd;
+    } cases[] = {
+        {"set", {{Set, 30ms}}, 1, 30ms, true},
+        {"set to a moment past", {{Set, -5ms}}, 1, 0ms, true},
+        {"set again, later", {{Set, 20ms}, {Set, 70ms}}, 1, 70ms, true},
+        {"set again, sooner", {{Set, 70ms}, {Set, 20ms}}, 1, 20ms, true},
+        {"set again after it came", {{Set, 10ms}, {Pump, 100ms}, {Set, 10ms}}, 2, 10ms, true},
+        {"cancelled", {{Set, 20ms}, {Cancel}}, 0, 0ms, false},
+        {"stopped", {{Set, 20ms}, {Stop}}, 0, 0ms, false},
+        {"never set", {}, 0, 0ms, false},
+    };
+    for (const auto& wake : cases) {
+        SCOPED_TRACE(wake.name);
+        WakeTimer timer;
+        ASSERT_TRUE(timer.Start(target, WM_APP));
+        wakePosts = 0;
+        const auto begun = std::chrono::steady_clock::now();
+        for (const WakeStep& step : wake.steps) {
+            switch (step.what) {
+            case Set: timer.Set(step.time); break;
+            case Cancel: timer.Cancel(); break;
+            case Stop: timer.Stop(); break;
+            case Pump: PumpFor(step.time); break;
+            }
+        }
+        EXPECT_EQ(timer.IsSet(), wake.setAtTheEnd);
+        // Long after the latest time set: a message that was to come has come.
+        PumpFor(250ms);
+        EXPECT_EQ(wakePosts, wake.posts);
+        if (wakePosts > 0) {
+            EXPECT_GE(firstWakePost - begun, wake.notBefore);
+        }
+    }
+    ::DestroyWindow(target);
 }
 
 }  // namespace
