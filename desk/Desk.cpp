@@ -1,6 +1,7 @@
 #include "desk/Desk.h"
 
 #include "desk/PortFailureText.h"
+#include "desk/ReadLogFormat.h"
 #include "desk/Settings.h"
 #include "desk/ShownCode.h"
 #include "link/PrintedCardNumber.h"
@@ -22,11 +23,6 @@ constexpr const char* DisconnectedStatus = "Rozłączono";
 constexpr const char* CannotOpenStatus = "Nie można otworzyć portu !";
 constexpr const char* NoCodeYet = "00 00 00 00 00";
 constexpr const char* AwaitingPortNote = "Połączy się, gdy port się pojawi.";
-
-bool SameDay(const LocalMoment& a, const LocalMoment& b)
-{
-    return a.year == b.year && a.month == b.month && a.day == b.day;
-}
 
 }  // namespace
 
@@ -320,7 +316,7 @@ void Desk::PassOnRead(const LocalMoment& at)
     if (options.logReads) {
         // A new day's first line also clears out the days no longer kept, for a desk that runs for
         // months without a restart.
-        if (lastLoggedDay_ && !SameDay(*lastLoggedDay_, at))
+        if (lastLoggedDay_ && DayOf(*lastLoggedDay_) != DayOf(at))
             readLog_.RemoveOldDays(at);
         lastLoggedDay_ = at;
         const Result<void> logged = readLog_.Append(at, *code);
